@@ -374,7 +374,8 @@ void TTNKConvUtil::AskedOperator()
 QString TTNKConvUtil::AssignField(const QString &inputName)
 {
     QString entry = EntryOf(Fields, inputName);
-    if (entry.isEmpty() || entry == QLatin1String("@")) {
+    // Read back, the stored "= @" keeps its blank.
+    if (entry.isEmpty() || entry.trimmed() == QLatin1String("@")) {
         if (entry.isNull())
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
         ++AssignmentStamp;

@@ -303,10 +303,10 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     QSLINdYesNo->setObjectName(QStringLiteral("QSLINdYesNo"));
     QSLIndno = new QRadioButton(QStringLiteral("Nein"), qsl);
     QSLIndno->setObjectName(QStringLiteral("QSLIndno"));
-    auto *indicators = new QButtonGroup(qsl);
-    indicators->addButton(QSLIndYes);
-    indicators->addButton(QSLINdYesNo);
-    indicators->addButton(QSLIndno);
+    m_qslIndicators = new QButtonGroup(qsl);
+    m_qslIndicators->addButton(QSLIndYes);
+    m_qslIndicators->addButton(QSLINdYesNo);
+    m_qslIndicators->addButton(QSLIndno);
     QSLActionBox = new QComboBox(qsl);
     QSLActionBox->setObjectName(QStringLiteral("QSLActionBox"));
     QSLActionBox->setEditable(true);
@@ -864,11 +864,11 @@ void TAssgnFields::ShowQSLRow(int row)
     m_updating = true;
     QSLImpEdit->setText(CellText(QSLGrid, row, 0));
     QSLActionBox->setEditText(CellText(QSLGrid, row, 2));
-    for (QRadioButton *button : {QSLIndYes, QSLINdYesNo, QSLIndno}) {
-        button->setAutoExclusive(false);
+    // An exclusive group refuses to uncheck its last checked button: a row without a status shows none.
+    m_qslIndicators->setExclusive(false);
+    for (QRadioButton *button : {QSLIndYes, QSLINdYesNo, QSLIndno})
         button->setChecked(false);
-        button->setAutoExclusive(true);
-    }
+    m_qslIndicators->setExclusive(true);
     const QString status = CellText(QSLGrid, row, 1);
     if (status.startsWith(u'1'))
         QSLIndYes->setChecked(true);

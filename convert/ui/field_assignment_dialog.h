@@ -107,6 +107,7 @@ private:
 
     int m_startPage = 0;
     int m_qslRow = -1;
+    QButtonGroup *m_qslIndicators = nullptr;
     bool m_updating = false;
     bool m_textFormat = false;
     bool m_fixFormat = false;

@@ -1,17 +1,22 @@
 #include "core/widgets/window_keys.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTextEdit>
 
 namespace {
@@ -193,6 +198,19 @@ bool claimedBehind(QMdiArea *area, const QWidget *active, QKeyCombination key)
     return false;
 }
 
+// The text underlines the key's letter: Alt and that letter alone.
+bool underlines(const QString &text, QKeyCombination key)
+{
+    return key.keyboardModifiers() == Qt::AltModifier && text.contains(u'&') &&
+           QKeySequence::mnemonic(text) == QKeySequence(key);
+}
+
+// A control the operator can reach now: shown, enabled and no part of another window.
+bool reachable(const QWidget *control, const QWidget *form)
+{
+    return control->isVisible() && control->isEnabled() && partOf(control, form);
+}
+
 } // namespace
 
 TWindowKeys::TWindowKeys(QObject *parent) : QObject(parent)
@@ -249,6 +267,74 @@ QAction *TWindowKeys::FormCommand(QWidget *form, QWidget *control, QKeyCombinati
     return nullptr;
 }
 
+TWindowKeys::Decision TWindowKeys::FormMnemonic(QWidget *form, QKeyCombination key)
+{
+    if (!form || key.keyboardModifiers() != Qt::AltModifier)
+        return {};
+    QList<QWidget *> controls;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (reachable(w, form))
+            controls << w;
+    // Pages first, then buttons, labelled fields, group boxes and the window's own menus.
+    for (QWidget *w : controls)
+        if (auto *tabs = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && tabs->isTabEnabled(i) && underlines(tabs->tabText(i), key))
+                    return {Verdict::Mnemonic, nullptr, tabs, i};
+    for (QWidget *w : controls)
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && underlines(button->text(), key))
+            return {Verdict::Mnemonic, nullptr, button};
+    for (QWidget *w : controls)
+        if (auto *label = qobject_cast<QLabel *>(w);
+            label && label->buddy() && underlines(label->text(), key))
+            return {Verdict::Mnemonic, nullptr, label};
+    for (QWidget *w : controls)
+        if (auto *box = qobject_cast<QGroupBox *>(w); box && underlines(box->title(), key))
+            return {Verdict::Mnemonic, nullptr, box};
+    for (QWidget *w : controls)
+        if (auto *bar = qobject_cast<QMenuBar *>(w))
+            for (QAction *a : bar->actions())
+                if (a->isVisible() && a->isEnabled() && underlines(a->text(), key))
+                    return {Verdict::Mnemonic, a, bar};
+    return {};
+}
+
+// Does what Qt does for the mnemonic when no other window claims the letter.
+void TWindowKeys::Activate(const Decision &mnemonic)
+{
+    QWidget *control = mnemonic.control;
+    if (!control)
+        return;
+    if (auto *tabs = qobject_cast<QTabBar *>(control)) {
+        tabs->setCurrentIndex(mnemonic.tab);
+    } else if (auto *bar = qobject_cast<QMenuBar *>(control)) {
+        if (mnemonic.action)
+            bar->setActiveAction(mnemonic.action);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        if (button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        QWidget *buddy = label->buddy();
+        if (buddy && buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+        if (auto *buddyButton = qobject_cast<QAbstractButton *>(buddy))
+            buddyButton->click();
+    } else if (auto *box = qobject_cast<QGroupBox *>(control)) {
+        if (box->isCheckable()) {
+            box->setChecked(!box->isChecked());
+            return;
+        }
+        // The first control inside the box that takes the focus.
+        for (QWidget *w = box->nextInFocusChain(); w && w != box && box->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::ShortcutFocusReason);
+                break;
+            }
+    }
+}
+
 TWindowKeys::Decision TWindowKeys::Decide(QWidget *control, QKeyCombination key) const
 {
     if (isTextField(control) && isEditingKey(key))
@@ -262,6 +348,10 @@ TWindowKeys::Decision TWindowKeys::Decide(QWidget *control, QKeyCombination key)
     QMdiArea *area = mdiAreaOf(top);
     if (!area)
         return {};
+    // Qt would give the letter to the main menu, which shares the top-level window with the child.
+    if (form && partOf(control, form))
+        if (Decision mnemonic = FormMnemonic(form, key); mnemonic.verdict == Verdict::Mnemonic)
+            return mnemonic;
     if (QAction *a = mainCommand(top, area, key))
         return {Verdict::Trigger, a};
     if (claimedBehind(area, form, key))
@@ -289,11 +379,15 @@ bool TWindowKeys::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    Decision decision = key == m_takenKey && (m_taken.verdict != Verdict::Trigger || m_taken.action)
-                            ? m_taken
-                            : Decide(control, key);
+    const bool takenStands = (m_taken.verdict != Verdict::Trigger || m_taken.action) &&
+                             (m_taken.verdict != Verdict::Mnemonic || m_taken.control);
+    Decision decision = key == m_takenKey && takenStands ? m_taken : Decide(control, key);
     m_taken = {};
     m_takenKey = {};
+    if (decision.verdict == Verdict::Mnemonic) {
+        Activate(decision);
+        return true;
+    }
     if (decision.verdict != Verdict::Trigger || !decision.action)
         return false;
     decision.action->trigger();

@@ -14,7 +14,8 @@ class QWidget;
 // only where that window has none, to the main menu of the main window; never to a window behind.
 // Left to Qt, a key that the main menu and a window both use is dropped as ambiguous, and a command
 // that is hidden or only in a pop-up menu has no working key. Text fields keep cut, copy, paste, undo,
-// redo and select all.
+// redo and select all. A window's own Alt+letter (a tab, button, label, group box or menu of its own)
+// wins over the main menu's letter while the window is active.
 class TWindowKeys : public QObject {
 public:
     // Installs the owner once for the application; later calls do nothing.
@@ -32,11 +33,17 @@ protected:
 private:
     explicit TWindowKeys(QObject *parent);
 
-    enum class Verdict { Leave, Trigger, ToField };
+    enum class Verdict { Leave, Trigger, ToField, Mnemonic };
     struct Decision {
         Verdict verdict = Verdict::Leave;
-        QPointer<QAction> action;
+        QPointer<QAction> action = {};
+        // Of a mnemonic: the control that underlines the letter, and its tab where it is a tab bar.
+        QPointer<QWidget> control = {};
+        int tab = -1;
     };
+    // The window's own control whose underlined letter is key (Alt+letter); control is null for none.
+    static Decision FormMnemonic(QWidget *form, QKeyCombination key);
+    static void Activate(const Decision &mnemonic);
     Decision Decide(QWidget *control, QKeyCombination key) const;
 
     // The key whose override was taken and what its press does.

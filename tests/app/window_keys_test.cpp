@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -182,6 +184,92 @@ TEST_F(WindowKeys, TheMainMenusKeyWorksWhereTheActiveWindowHasNone)
     EXPECT_EQ(paste.count(), 1);
     EXPECT_EQ(spotQuickInfo.count(), 0);
     EXPECT_EQ(spotRestore.count(), 0);
+}
+
+// The main menu's menu whose title underlines the key's letter.
+QMenu *mainMenuOf(QMenuBar *bar, QKeyCombination key)
+{
+    for (QAction *a : bar->actions())
+        if (a->menu() && QKeySequence::mnemonic(a->text()) == QKeySequence(key))
+            return a->menu();
+    return nullptr;
+}
+
+// The window's own menu (in its own menu bar) titled so.
+QMenu *ownMenu(QWidget *window, const QString &title)
+{
+    for (QMenu *m : window->findChildren<QMenu *>())
+        if (m->title() == title)
+            return m;
+    return nullptr;
+}
+
+// A window's own Alt+letter (a tab, a menu of its own) pressed in one of its fields wins over the main
+// menu's same letter; a letter the window does not underline still opens the main menu's menu.
+TEST_F(WindowKeys, AWindowsOwnAltLetterWinsOverTheMainMenus)
+{
+    const auto field = [](const char *name) {
+        return [name](QWidget *w) { return w->findChild<QWidget *>(QString::fromLatin1(name)); };
+    };
+    const auto tabShown = [](const char *tabs, const char *text) {
+        return [=](QWidget *w) {
+            auto *notebook = w->findChild<QTabWidget *>(QString::fromLatin1(tabs));
+            return notebook && notebook->tabText(notebook->currentIndex()) == QString::fromUtf8(text);
+        };
+    };
+    const auto menuShown = [](const char *title) {
+        return [=](QWidget *w) {
+            QMenu *menu = ownMenu(w, QString::fromUtf8(title));
+            return menu && keysWait([&] { return menu->isVisible(); }, 2000);
+        };
+    };
+    const struct {
+        const char *what;
+        const char *item;
+        const char *className;
+        std::function<QWidget *(QWidget *)> field;
+        Qt::Key letter;
+        std::function<bool(QWidget *)> acted; // null: the main menu's menu opens
+    } cases[] = {
+        {"merge window: its tab", "MnuImpTNKDB", "TMergeDBForm", field("srcEdit"), Qt::Key_A,
+         tabShown("Notebook", "&Auswahl Parameter")},
+        {"log view: its menu", "GridWindowMnu", "TGridLogWindow", [](QWidget *w) { return FirstGrid(w); },
+         Qt::Key_F, menuShown("&Funktionen")},
+        {"country table: its menu", "Lnderdatenbank1", "TCtryTabForm",
+         [](QWidget *w) { return FirstGrid(w); }, Qt::Key_F, menuShown("&Funktionen")},
+        {"merge window: a letter it does not underline", "MnuImpTNKDB", "TMergeDBForm", field("srcEdit"),
+         Qt::Key_B, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QKeyCombination key(Qt::AltModifier, c.letter);
+        QMenu *mainMenu = mainMenuOf(main->menuBar(), key);
+        ASSERT_NE(mainMenu, nullptr) << "no main menu under this letter";
+        QWidget *window = Open(c.item, c.className);
+        ASSERT_NE(window, nullptr) << boxTexts().join(u'|').toStdString();
+        QWidget *target = c.field(window);
+        ASSERT_NE(target, nullptr);
+        // Away from the tab the letter chooses first, as a click on the last tab does.
+        if (auto *notebook = window->findChild<QTabWidget *>(QStringLiteral("Notebook"))) {
+            QTabBar *bar = notebook->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+            ASSERT_EQ(notebook->currentIndex(), bar->count() - 1);
+        }
+        Focus(window, target);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, c.letter, Qt::AltModifier);
+        if (c.acted) {
+            EXPECT_TRUE(c.acted(window));
+            EXPECT_FALSE(mainMenu->isVisible());
+        } else {
+            EXPECT_TRUE(keysWait([&] { return mainMenu->isVisible(); }, 2000));
+        }
+        for (QMenu *open : {mainMenu, ownMenu(window, QStringLiteral("&Funktionen"))})
+            if (open)
+                open->hide();
+        main->menuBar()->setActiveAction(nullptr);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(WindowKeys, CtrlUInATextFieldOpensTheQuickViewAndKeepsTheText)

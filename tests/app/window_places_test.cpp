@@ -25,7 +25,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -213,6 +215,88 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
             failures << key + QStringLiteral(": not there when reopened");
     EXPECT_GE(checked, 20);
     EXPECT_GE(fontKept.size(), 10);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
+}
+
+// Each window of the menu that has a close button of its own ("Beenden", "Schliessen"), moved and
+// resized, closed with a click on that button, then reopened twice: each time where it was left, at the
+// size it was left at.
+TEST_F(WindowPlaces, AWindowClosedByItsOwnButtonComesBackWhereItWasLeft)
+{
+    OpenMainWindow();
+    onModal = [](QDialog &dialog) {
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    const auto closeButton = [](QWidget *form) -> QPushButton * {
+        for (QPushButton *b : form->findChildren<QPushButton *>()) {
+            const QString text = b->text().remove(u'&');
+            if (b->isVisible() && b->isEnabled() &&
+                (text == QLatin1String("Beenden") || text == QLatin1String("Schliessen") ||
+                 text == QStringLiteral("Schließen")))
+                return b;
+        }
+        return nullptr;
+    };
+    QStringList failures, checked;
+    int turn = 0;
+    for (QAction *a : menuItems()) {
+        if (!a->isEnabled())
+            continue;
+        const auto places = stored(QStringLiteral("WindowPos"));
+        a->trigger();
+        QApplication::processEvents();
+        const QList<QMdiSubWindow *> shown = frames();
+        if (shown.size() != 1 || !shown.front()->widget() || !closeButton(shown.front()->widget())) {
+            closeAll();
+            continue;
+        }
+        const QString name = a->objectName() + QStringLiteral(" → ") + shown.front()->widget()->objectName();
+        movedAndResized(shown.front(), main->MdiArea()->viewport()->size(), ++turn);
+        const QRect left = shown.front()->geometry();
+        for (int round = 0; round < 3; ++round) {
+            QMdiSubWindow *sub = frames().value(0);
+            if (!sub || !sub->widget()) {
+                failures << name + QStringLiteral(": not there when reopened");
+                break;
+            }
+            if (round > 0 && sub->geometry() != left) {
+                const QRect at = sub->geometry();
+                failures << QStringLiteral("%1 (opening %2): at %3,%4 %5x%6, left at %7,%8 %9x%10")
+                                .arg(name)
+                                .arg(round + 1)
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(at.width())
+                                .arg(at.height())
+                                .arg(left.x())
+                                .arg(left.y())
+                                .arg(left.width())
+                                .arg(left.height());
+            }
+            QPushButton *button = closeButton(sub->widget());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            if (!frames().isEmpty()) {
+                failures << name + QStringLiteral(": still open after its button");
+                closeAll();
+                break;
+            }
+            // A window that stores no place of its own is not expected back at one.
+            if (round == 0 && stored(QStringLiteral("WindowPos")) == places)
+                break;
+            if (round == 0)
+                checked << name;
+            if (round < 2) {
+                a->trigger();
+                QApplication::processEvents();
+            }
+        }
+        closeAll();
+    }
+    EXPECT_TRUE(checked.join(u'|').contains(QLatin1String("MergeDBForm")))
+        << checked.join(", ").toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
 }
 

@@ -268,6 +268,59 @@ TEST_F(FieldAssignment, QSLValuesAndTheRuleSwitch)
     EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=1", "Y=1,DIRECT,QSL erh."}));
 }
 
+// A new value, and a shown value without a status, start with no status chosen: never the one of the
+// value shown before.
+TEST_F(FieldAssignment, ANewQSLValueStartsWithoutTheStatusShownBefore)
+{
+    TConvASCI text;
+    Util().QSL = {"$QSLRule=0"};
+    TAssgnFields dialog(TAssgnFields::QSLPage);
+    dialog.FormActivate();
+    dialog.resize(640, 480);
+    auto *input = tnk::test::control<QLineEdit>(&dialog, "QSLImpEdit");
+    auto *grid = tnk::test::control<QTableWidget>(&dialog, "QSLGrid");
+    auto *insert = tnk::test::control<QPushButton>(&dialog, "QSLInsertBtn");
+    auto *yes = tnk::test::control<QRadioButton>(&dialog, "QSLIndYes");
+    const QList<QRadioButton *> statuses = {yes, tnk::test::control<QRadioButton>(&dialog, "QSLINdYesNo"),
+                                            tnk::test::control<QRadioButton>(&dialog, "QSLIndno")};
+    const auto noneChosen = [&] {
+        for (QRadioButton *status : statuses)
+            if (status->isChecked())
+                return false;
+        return true;
+    };
+    tnk::test::TypeAndLeave(input, "Y");
+    // On its round mark, at its left end.
+    tnk::test::MouseClick(yes, QPoint(6, yes->height() / 2));
+    ASSERT_TRUE(yes->isChecked());
+    tnk::test::MouseClick(insert, insert->rect().center());
+    EXPECT_TRUE(noneChosen());
+    tnk::test::TypeAndLeave(input, "N");
+    const auto rowOf = [&](const QString &value) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (Cell(grid, row, 0) == value)
+                return row;
+        return -1;
+    };
+    const int y = rowOf("Y"), n = rowOf("N");
+    ASSERT_GE(y, 0);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(Cell(grid, n, 1), "0");
+
+    // Back to Y, then N again by a click on its row.
+    const auto clickRow = [&](int row) {
+        tnk::test::MouseClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    clickRow(y);
+    EXPECT_TRUE(yes->isChecked());
+    clickRow(n);
+    EXPECT_EQ(input->text(), "N");
+    EXPECT_TRUE(noneChosen());
+
+    dialog.findChild<QPushButton *>("OKBut")->click();
+    EXPECT_EQ(Util().QSL, QStringList({"$QSLRule=0", "Y=1,,", "N=0,,"}));
+}
+
 TEST_F(FieldAssignment, ATypedQSLActionJoinsTheActionsOnceAtOK)
 {
     Util().QSL = {"$QSLRule=1", "Y=1,,QSL erh."};

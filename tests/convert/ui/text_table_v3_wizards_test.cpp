@@ -3,12 +3,14 @@
 #include "convert/table_converter.h"
 #include "convert/text_converter.h"
 #include "convert/ui/convert_services.h"
+#include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_window.h"
 #include "convert/ui/text_table_v3_wizards.h"
 #include "convert/v3_converter.h"
 #include "convert/v3_log_file.h"
 #include "core/base/dialog_hooks.h"
 #include "core/seams/convert_seam.h"
+#include "support/widget_probe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +118,38 @@ TEST_F(ImportWizards, TextImportFromTheMenuToTheLog)
     ASSERT_NE(ConvForm(), nullptr);
     QCoreApplication::sendPostedEvents(ConvForm(), 0);
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2) << Util().ErrorLines.join('\n').toStdString();
+}
+
+// "Erstellen" opens the assignment dialog each time, also after the operator cancelled it once.
+TEST_F(ImportWizards, CreateOpensTheAssignmentDialogAgainAfterACancel)
+{
+    InstallFieldAssignmentDialog();
+    home->writeFile("log.txt", "DL1ABC;05.03.2024\n");
+    int dialogs = 0;
+    onModal = [&](QDialog &dialog) {
+        if (auto *fields = qobject_cast<TAssgnFields *>(&dialog)) {
+            ++dialogs;
+            tnk::test::MouseClick(fields->cancelbtn, fields->cancelbtn->rect().center());
+            return fields->result();
+        }
+        auto *page = qobject_cast<TWizardForm *>(&dialog);
+        if (!page)
+            return int(QDialog::Rejected);
+        pages.push_back(page->objectName());
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(page))
+            open->FileEdit->setText(home->file("log.txt"));
+        if (auto *fld = qobject_cast<TWizardConvOpenFld *>(page)) {
+            for (int i = 0; i < 2; ++i)
+                tnk::test::MouseClick(fld->CreateBtn, fld->CreateBtn->rect().center());
+            page->CancelBtn()->click();
+            return page->result();
+        }
+        page->FwdBtn()->click();
+        return page->result();
+    };
+    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Text);
+    EXPECT_EQ(pages, (std::vector<QString>{"WizardConvOpenFile", "WizardConvOpenFld"}));
+    EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(ImportWizards, VersionThreeWithoutSpecialFileWarnsAndFinishes)
