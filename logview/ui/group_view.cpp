@@ -46,7 +46,7 @@ void ResetGroupViewPending()
 
 TGroupView::TGroupView(QWidget *parent) : TLogViewWindow(parent)
 {
-    setObjectName(QStringLiteral("GroupView"));
+    setObjectName(QStringLiteral("TGroupView"));
     if (auto *label = GroupBar()->findChild<QLabel *>(QStringLiteral("GroupLabel")))
         label->setText(QStringLiteral("Gruppe:"));
     for (const char *name : {"AddGrpBtn", "AddAllGrpBtn", "ShowGroupButton", "ChangeDestGrpBtn"})
