@@ -403,12 +403,13 @@ void TDXDEForm::buildControls()
     tools->addAction(disc);
     m_connectLabel = new QLabel(S("Connected to :"), tools);
     m_connectLabel->setObjectName(S("ConnectLabel"));
-    tools->addWidget(m_connectLabel);
+    // A tool bar shows the widgets it lays out again: they are hidden through their actions.
+    m_connectLabelAction = tools->addWidget(m_connectLabel);
     m_conStatus = new QLineEdit(tools);
     m_conStatus->setObjectName(S("ConStatus"));
     m_conStatus->setReadOnly(true);
     m_conStatus->setMaximumWidth(110);
-    tools->addWidget(m_conStatus);
+    m_conStatusAction = tools->addWidget(m_conStatus);
     m_toolPopup = new QMenu(tools);
     m_toolPopup->setObjectName(S("ToolPopupMenu"));
     m_toolPopup->addAction(S("TestFunction"), this, &TDXDEForm::TestFunctionClick)
@@ -741,8 +742,8 @@ void TDXDEForm::ShowLinkState()
     Action("Connectact")->setVisible(link);
     Action("DiscAct")->setVisible(link);
     Action("DiscForce")->setVisible(agw);
-    m_connectLabel->setVisible(agw);
-    m_conStatus->setVisible(agw);
+    m_connectLabelAction->setVisible(agw);
+    m_conStatusAction->setVisible(agw);
     ShowConnectedCall(*m_conStatus);
 }
 

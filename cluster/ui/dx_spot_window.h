@@ -128,6 +128,8 @@ private:
     QStatusBar *m_status = nullptr;
     QLabel *m_connectLabel = nullptr;
     QLineEdit *m_conStatus = nullptr;
+    QAction *m_connectLabelAction = nullptr;
+    QAction *m_conStatusAction = nullptr;
     QToolButton *m_internetBtn = nullptr;
     QToolButton *m_scrollBtn = nullptr;
     QTimer *m_mapTest = nullptr;

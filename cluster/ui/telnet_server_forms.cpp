@@ -27,12 +27,18 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <iterator>
 
 namespace {
 
 const QString kPrivateSection = QStringLiteral("TelnetPrivateCommands");
 constexpr int kPrivateCount = 10;
+
+// Only a first start, before the commands were ever stored, proposes a command.
+bool privateCommandsEverStored()
+{
+    return SettingsIni().SectionExists(kPrivateSection);
+}
 
 QToolButton *speedButton(QWidget *parent, const char *name, const char *text, const char *hint)
 {
@@ -182,9 +188,8 @@ void TTelnetServerBaseForm::LoadFont(QWidget *control)
 void TTelnetServerBaseForm::LoadPrivateCommands()
 {
     PrivateCommands = StoredPrivateCommands();
-    // Before any command was defined, the first start shows the one the editor proposes.
-    if (std::all_of(PrivateCommands.cbegin(), PrivateCommands.cend(),
-                    [](const QString &command) { return command.isEmpty(); }))
+    // Before any command was stored, the first start shows the one the editor proposes.
+    if (!privateCommandsEverStored())
         PrivateCommands[0] = QStringLiteral("SH/US");
 }
 
@@ -508,10 +513,17 @@ TTelnetBtnDlg::TTelnetBtnDlg(QWidget *parent) : TTNKBaseForm(parent)
     setObjectName(QStringLiteral("TelnetBtnDlg"));
     setWindowTitle(QStringLiteral("Definition of private Telnet Commands"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window keeps its place and font in its own section, apart from the commands; earlier
+    // versions kept them beside the commands, where they are still taken from.
     m_ini = new TFormINI(this);
-    m_ini->SetSection(kPrivateSection);
     SetFormINI(m_ini);
     m_ini->ReadIni();
+    for (const QString &key : {QStringLiteral("WindowPos"), QStringLiteral("FormFont")})
+        if (m_ini->GetValue(key).isEmpty())
+            if (const QString old = SettingsIni().ReadString(kPrivateSection, key); !old.isEmpty())
+                m_ini->SetValue(key, old);
+    const bool firstStart = !privateCommandsEverStored();
+    const QStringList commands = StoredPrivateCommands();
 
     auto *layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(kPrivateCount, 2, this);
@@ -523,8 +535,8 @@ TTelnetBtnDlg::TTelnetBtnDlg(QWidget *parent) : TTNKBaseForm(parent)
         auto *number = new QTableWidgetItem(QString::number(row));
         number->setFlags(number->flags() & ~Qt::ItemIsEditable);
         m_grid->setItem(row, 0, number);
-        QString command = m_ini->GetValue(QString::number(row));
-        if (row == 0 && command.isEmpty())
+        QString command = commands.value(row);
+        if (row == 0 && firstStart)
             command = QStringLiteral("SH/US");
         m_grid->setItem(row, 1, new QTableWidgetItem(command));
     }
@@ -543,12 +555,14 @@ TTelnetBtnDlg::TTelnetBtnDlg(QWidget *parent) : TTNKBaseForm(parent)
 void TTelnetBtnDlg::TakeCommands()
 {
     m_grid->setCurrentItem(nullptr); // an open cell editor gives its text to the cell
+    // Every number is written, a cleared one empty: the section then tells that commands were stored.
+    QStringList lines;
     for (int row = 0; row < kPrivateCount; ++row) {
         const QTableWidgetItem *item = m_grid->item(row, 1);
         const QString command = item ? TypedLine(item->text()).trimmed() : QString();
-        if (!command.isEmpty())
-            m_ini->SetValue(QString::number(row), command);
+        lines << QString::number(row) + QLatin1Char('=') + command;
     }
+    SettingsIni().ReplaceSection(kPrivateSection, lines);
 }
 
 void TTelnetBtnDlg::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)

@@ -21,6 +21,9 @@
 #include <QHash>
 #include <QMdiSubWindow>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QString kGroup = QStringLiteral("DESKTOP");
@@ -28,38 +31,49 @@ const QString kFormClass = QStringLiteral("FormClass");
 
 using Opener = std::function<void(const QString &section)>;
 
-// The windows a desktop can re-create, by class name (upper case), with their openers.
+struct Reopenable {
+    QString className; // as the window names itself, the name a desktop stores
+    Opener open;
+};
+
+// The windows a desktop can re-create, with their openers.
+const QList<Reopenable> &reopenable()
+{
+    static const QList<Reopenable> list{
+        {QStringLiteral("TGridLogWindow"), [](const QString &s) { LogviewSeam().OpenGridLogWindow(s); }},
+        {QStringLiteral("TPivotWindow"), [](const QString &s) { StatsSeam().OpenPivotWindow(s); }},
+        {QStringLiteral("TQSOEdit"), [](const QString &s) { QsoSeam().OpenQSOEntryWindow(s); }},
+        {QStringLiteral("TQuickIForm"), [](const QString &s) { StatsSeam().OpenQuickInfoWindow(s); }},
+        {QStringLiteral("TStatwinForm"), [](const QString &s) { StatsSeam().OpenStatWinForm(s); }},
+        {QStringLiteral("TDXDEForm"), [](const QString &s) { ClusterSeam().OpenDXSpotWindow(s); }},
+        {QStringLiteral("TPacketWindow"), [](const QString &s) { ClusterSeam().OpenPacketWindowNamed(s); }},
+        {QStringLiteral("TCDCallBookform"), [](const QString &s) { QsoSeam().OpenCallBookWindow(s); }},
+        {QStringLiteral("TQSLManagerform"), [](const QString &s) { QslSeam().ShowQSLManagerWindow(s); }},
+        {QStringLiteral("TQSLEINGANG_New"), [](const QString &s) { QslSeam().ShowQSLReceivedWindow(s); }},
+        {QStringLiteral("TSchedWindow"), [](const QString &s) { ClusterSeam().OpenScheduleWindow(s); }},
+        {QStringLiteral("TPPChartForm"), [](const QString &s) { MapSeam().OpenPropagationChart(s); }},
+        {QStringLiteral("TGroupView"), [](const QString &s) { LogviewSeam().OpenGroupView(s); }},
+        {QStringLiteral("TMapForm"), [](const QString &s) { MapSeam().OpenMapWindow(s); }},
+        {QStringLiteral("TTXForm"), [](const QString &) { StationSeam().OpenTransceiverWindow(); }},
+        {QStringLiteral("TQuickViewForm"), [](const QString &s) { StatsSeam().OpenStatQuickView(s); }},
+        {QStringLiteral("TTelnetServerWnd"),
+         [](const QString &) { ClusterSeam().OpenTelnetControlWindow(); }},
+    };
+    return list;
+}
+
+// The openers by upper-case name, with the names desktops saved by earlier versions of this program
+// give some windows.
 const QHash<QString, Opener> &openers()
 {
     static const QHash<QString, Opener> table = [] {
         QHash<QString, Opener> t;
-        t.insert(QStringLiteral("TGRIDLOGWINDOW"),
-                 [](const QString &s) { LogviewSeam().OpenGridLogWindow(s); });
-        t.insert(QStringLiteral("TPIVOTWINDOW"), [](const QString &s) { StatsSeam().OpenPivotWindow(s); });
-        t.insert(QStringLiteral("TQSOEDIT"), [](const QString &s) { QsoSeam().OpenQSOEntryWindow(s); });
-        t.insert(QStringLiteral("TQUICKIFORM"), [](const QString &s) { StatsSeam().OpenQuickInfoWindow(s); });
-        t.insert(QStringLiteral("TSTATWINFORM"), [](const QString &s) { StatsSeam().OpenStatWinForm(s); });
-        t.insert(QStringLiteral("TDXDEFORM"), [](const QString &s) { ClusterSeam().OpenDXSpotWindow(s); });
-        t.insert(QStringLiteral("TPACKETWINDOW"),
-                 [](const QString &s) { ClusterSeam().OpenPacketWindowNamed(s); });
-        t.insert(QStringLiteral("TCDCALLBOOKFORM"),
-                 [](const QString &s) { QsoSeam().OpenCallBookWindow(s); });
-        t.insert(QStringLiteral("TQSLMANAGERFORM"),
-                 [](const QString &s) { QslSeam().ShowQSLManagerWindow(s); });
-        t.insert(QStringLiteral("TQSLEINGANG_NEW"),
-                 [](const QString &s) { QslSeam().ShowQSLReceivedWindow(s); });
-        t.insert(QStringLiteral("TSCHEDWINDOW"),
-                 [](const QString &s) { ClusterSeam().OpenScheduleWindow(s); });
-        t.insert(QStringLiteral("TPPCHARTFORM"), [](const QString &s) { MapSeam().OpenPropagationChart(s); });
-        t.insert(QStringLiteral("TGROUPVIEW"), [](const QString &s) { LogviewSeam().OpenGroupView(s); });
-        t.insert(QStringLiteral("TMAPFORM"), [](const QString &s) { MapSeam().OpenMapWindow(s); });
-        t.insert(QStringLiteral("TTXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
-        // The name desktops saved by earlier versions of this program give the transceiver window.
-        t.insert(QStringLiteral("TXFORM"), [](const QString &) { StationSeam().OpenTransceiverWindow(); });
-        t.insert(QStringLiteral("TQUICKVIEWFORM"),
-                 [](const QString &s) { StatsSeam().OpenStatQuickView(s); });
-        t.insert(QStringLiteral("TTELNETSERVERWND"),
-                 [](const QString &) { ClusterSeam().OpenTelnetControlWindow(); });
+        for (const Reopenable &window : reopenable())
+            t.insert(window.className.toUpper(), window.open);
+        const std::pair<const char *, const char *> earlier[]{
+            {"TXFORM", "TTXFORM"}, {"PPCHARTFORM", "TPPCHARTFORM"}, {"GROUPVIEW", "TGROUPVIEW"}};
+        for (const auto &[old, now] : earlier)
+            t.insert(QString::fromLatin1(old), t.value(QString::fromLatin1(now)));
         return t;
     }();
     return table;
@@ -173,6 +187,14 @@ void OpenDesktop(TMainForm &form)
         QApplication::processEvents();
     }
     CheckSchedules(false);
+}
+
+QStringList DesktopWindowClasses()
+{
+    QStringList names;
+    for (const Reopenable &window : reopenable())
+        names << window.className;
+    return names;
 }
 
 void CloseAllButMainWindow(TMainForm &form)

@@ -4,6 +4,7 @@
 // settings file and re-created from it (at start, around maintenance commands, and by name).
 
 #include <QString>
+#include <QStringList>
 
 class TMainForm;
 
@@ -16,5 +17,7 @@ void EraseStaleSections(const QString &desktopSection);
 // The menu commands: save the desktop under a name, load a named desktop.
 void SaveDesktopMnuClick(TMainForm &form);
 void loadDeskTopMnuClick(TMainForm &form);
+// The class names of the windows a desktop re-creates, as each window names itself.
+QStringList DesktopWindowClasses();
 // Closes every window of the program except the main window, from the last to the first.
 void CloseAllButMainWindow(TMainForm &form);

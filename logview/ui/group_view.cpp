@@ -46,7 +46,7 @@ void ResetGroupViewPending()
 
 TGroupView::TGroupView(QWidget *parent) : TLogViewWindow(parent)
 {
-    setObjectName(QStringLiteral("GroupView"));
+    setObjectName(QStringLiteral("TGroupView"));
     // A layout file of its own: arranging a group view leaves the table views of the same report alone.
     Definition().OwnerClassName = QStringLiteral("TGroupView");
     if (auto *label = GroupBar()->findChild<QLabel *>(QStringLiteral("GroupLabel")))

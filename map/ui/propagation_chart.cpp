@@ -146,7 +146,7 @@ void TPropChartView::drawForeground(QPainter *painter, const QRectF &rect)
 TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     : TTNKBaseForm(parent), m_engine(GetPropEngine(SettingsIni(), LogDBState(), ProgramValues()))
 {
-    setObjectName(QStringLiteral("PPChartForm"));
+    setObjectName(QStringLiteral("TPPChartForm"));
     setWindowTitle(TranslateText(QStringLiteral("Propagation Prediction")));
     auto *bar = new QHBoxLayout;
     auto *callLabel = new QLabel(TranslateText(QStringLiteral("Partner")) + QStringLiteral(":"), this);

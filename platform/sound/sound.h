@@ -13,10 +13,23 @@
 
 namespace tnk::sound {
 
+// The samples of a wave file and how they are laid out; Error says why a file cannot be played.
+struct TWave {
+    int Channels = 0;
+    int SampleRate = 0;
+    int BytesPerSample = 0; // 1 (unsigned), 2 or 4 (signed, or float when Float)
+    bool Float = false;
+    QByteArray Samples; // whole frames, interleaved
+    QString Error;
+};
+// Reads an uncompressed RIFF wave file (8, 16, 24 or 32 bit integer, 32 bit float).
+TWave ReadWave(const QByteArray &file);
+
 class TSoundOutput {
 public:
     virtual ~TSoundOutput() = default;
-    // Starts playing a whole wave file; finished runs on the main thread once it ended or failed.
+    // Starts playing a whole wave file; finished runs on the main thread once it ended or failed (a
+    // failure is logged, never thrown).
     virtual void Play(const QByteArray &wave, std::function<void()> finished) = 0;
 };
 
@@ -27,7 +40,7 @@ public:
     std::vector<QByteArray> Played;
 };
 
-// The output in use: the system's sound through Qt Multimedia unless one was set.
+// The output in use: the default sound output of the machine unless one was set.
 TSoundOutput &SoundOutput();
 void SetSoundOutput(std::unique_ptr<TSoundOutput> output);
 

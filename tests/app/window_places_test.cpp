@@ -4,10 +4,14 @@
 
 #include "program_fixture.h"
 
+#include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "convert/adif_reader.h"
 #include "convert/ui/import_window.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/seams/cluster_seam.h"
+#include "core/seams/qsl_seam.h"
 #include "core/shell/desktop.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
@@ -332,6 +336,82 @@ TEST_F(WindowPlaces, ASavedDesktopReopensTheTransceiverWindow)
         QApplication::processEvents();
         EXPECT_TRUE(transceiverOpen()) << name.toStdString();
     }
+}
+
+// Every window a desktop can hold, opened from the menu, goes into the saved desktop and comes back
+// when the desktop is loaded after all windows were closed; desktops that hold the names earlier
+// versions gave some windows bring those back too.
+TEST_F(WindowPlaces, ASavedDesktopReopensEveryWindowItCanHold)
+{
+    OpenMainWindow();
+    const auto openClasses = [&] {
+        QSet<QString> names;
+        for (QMdiSubWindow *sub : frames())
+            if (sub->widget())
+                names << sub->widget()->objectName().toUpper();
+        for (QWidget *w : freeWindows())
+            names << w->objectName().toUpper();
+        return names;
+    };
+    // The statistics windows need a statistic defined in the statistics database, which this log has not.
+    const QSet<QString> needStatistic{QStringLiteral("TSTATWINFORM"), QStringLiteral("TQUICKVIEWFORM")};
+    QSet<QString> wanted;
+    for (const QString &name : DesktopWindowClasses())
+        wanted << name.toUpper();
+    ASSERT_TRUE(wanted.contains(needStatistic));
+    wanted -= needStatistic;
+    for (QAction *a : menuItems())
+        if (a->isEnabled() && !(wanted & openClasses()).contains(wanted)) {
+            a->trigger();
+            QApplication::processEvents();
+        }
+    // Windows the menu reaches only with a packet engine or a set up QSL manager: opened as the menu
+    // does, once that is set up.
+    SettingsIni().WriteString(QStringLiteral("Packet"), QStringLiteral("Packet_Type"),
+                              QStringLiteral("PKTENG"));
+    SettingsIni().WriteBool(QStringLiteral("Packet"), QStringLiteral("TCP"), true);
+    SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+    SettingsIni().WriteString(QStringLiteral("QSL_Manager"), QStringLiteral("QSLMGRType"),
+                              QStringLiteral("INTERNET,"));
+    const std::map<QString, std::function<void()>> others{
+        {QStringLiteral("TPACKETWINDOW"),
+         [] { ClusterSeam().OpenPacketWindowNamed(QStringLiteral("Desk")); }},
+        {QStringLiteral("TQSLMANAGERFORM"), [] { QslSeam().ShowQSLManagerWindow(QStringLiteral("Desk")); }},
+    };
+    for (const auto &[name, open] : others)
+        if (!openClasses().contains(name)) {
+            open();
+            QApplication::processEvents();
+        }
+    const QSet<QString> opened = wanted & openClasses();
+    EXPECT_EQ(opened, wanted) << "not opened: "
+                              << QStringList((wanted - opened).values()).join(", ").toStdString();
+
+    SaveDesktop(*main);
+    QStringList lines;
+    SettingsIni().ReadSectionValues(QStringLiteral("DESKTOP_Default"), &lines);
+    const auto load = [&](const QStringList &saved) {
+        CloseAllButMainWindow(*main);
+        ASSERT_TRUE((openClasses() & wanted).isEmpty());
+        SettingsIni().EraseSection(QStringLiteral("DESKTOP_Default"));
+        SettingsIni().WriteStrings(QStringLiteral("DESKTOP_Default"), saved);
+        OpenDesktop(*main);
+        QApplication::processEvents();
+    };
+    load(lines);
+    QSet<QString> back = openClasses() & wanted;
+    EXPECT_EQ(back, opened) << "not back: " << QStringList((opened - back).values()).join(", ").toStdString();
+
+    const std::pair<const char *, const char *> earlier[]{
+        {"TTXForm", "TXForm"}, {"TPPChartForm", "PPChartForm"}, {"TGroupView", "GroupView"}};
+    QStringList old = lines;
+    for (const auto &[now, was] : earlier)
+        old.replaceInStrings(QLatin1Char('=') + QLatin1String(now), QLatin1Char('=') + QLatin1String(was));
+    ASSERT_NE(old, lines);
+    load(old);
+    back = openClasses() & wanted;
+    for (const auto &[now, was] : earlier)
+        EXPECT_TRUE(back.contains(QString::fromLatin1(now).toUpper())) << was;
 }
 
 // Each item of the menu chosen again while its window is open, a statistic cell's QSO list asked for

@@ -4,6 +4,8 @@
 #include "spot_window_fixture.h"
 
 #include "../server_fixture.h"
+#include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "cluster/spot_filter.h"
 #include "cluster/ui/dx_spot_window.h"
 #include "cluster/web_spots.h"
@@ -19,6 +21,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -302,6 +306,33 @@ TEST_F(DXSpotWindow, TheQuickViewFollowsNewSpotsOnlyWhenAsked)
     EXPECT_EQ(quickSpots.back(), "XX1AA");
     delete window;
     EXPECT_EQ(SettingsIni().ReadString("Quick", "UpadteQuickInfo"), "0");
+}
+
+// The link's call and state show in the tool bar only with a packet engine; without one they stay
+// hidden however the tool bar lays itself out (shown, resized narrow and wide).
+TEST_F(DXSpotWindow, TheConnectionFieldsShowOnlyWithAPacketEngine)
+{
+    for (const bool engine : {false, true}) {
+        SCOPED_TRACE(engine ? "engine" : "no engine");
+        // the engine chosen in the packet settings, reached over TCP
+        SettingsIni().WriteString("Packet", "Packet_Type", engine ? "PKTENG" : "None");
+        SettingsIni().WriteBool("Packet", "TCP", engine);
+        if (engine)
+            SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+        TDXDEForm *window = Open(engine ? "Engine" : "NoEngine");
+        window->show();
+        // Narrow, the tool bar folds its end away; wide again, it lays every item out anew.
+        for (const int width : {1500, 300, 1600}) {
+            window->resize(width, 300);
+            Settle();
+            if (width < 1000)
+                continue;
+            EXPECT_EQ(control<QLabel>(window, "ConnectLabel")->isVisible(), engine) << width;
+            EXPECT_EQ(control<QLineEdit>(window, "ConStatus")->isVisible(), engine) << width;
+        }
+        delete window;
+        Settle();
+    }
 }
 
 TEST_F(DXSpotWindow, OpenedThroughTheRegisteredService)

@@ -11,20 +11,42 @@
 #include "cluster/ui/terminal_pane.h"
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
+#include "core/widgets/window_pos.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace tnk::test;
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
+
+// Opens the cell's editor with a double click, replaces its text by typing and confirms with Enter.
+void typeInCell(QTableWidget *grid, int row, const QString &text)
+{
+    grid->scrollToItem(grid->item(row, 1));
+    const QRect cell = grid->visualItemRect(grid->item(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    auto *edit = grid->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents(); // the cell takes the text at the next turn
+    EXPECT_EQ(grid->item(row, 1)->text(), text);
+}
 
 class TerminalWindows : public ServerTest {
 protected:
@@ -153,20 +175,62 @@ TEST_F(TerminalWindows, PrivateCommandButtonsPerPanel)
         EXPECT_EQ(buttons[0]->toolTip(), p == 0 ? "SH/QSL" : "SH/SUN");
         EXPECT_EQ(buttons[0]->size(), QSize(25, 24));
     }
-    // the editor proposes "SH/US" for an empty command 0 and keeps what it shows
+    // once commands are stored, an empty command 0 stays empty
     TTelnetBtnDlg *editor = OpenTelnetBtnDlg();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(OpenTelnetBtnDlg(), editor);
-    EXPECT_EQ(editor->Grid()->item(0, 1)->text(), "SH/US");
+    EXPECT_EQ(editor->Grid()->item(0, 1)->text(), "");
     EXPECT_EQ(editor->Grid()->item(2, 1)->text(), "SH/QSL");
-    editor->Grid()->item(7, 1)->setText(QString());
-    editor->Grid()->item(9, 1)->setText(QStringLiteral("SH/\nWX"));
+    typeInCell(editor->Grid(), 7, QString());
+    editor->Grid()->item(9, 1)->setText(QStringLiteral("SH/\nWX")); // pasted over two lines
     editor->close();
     window.BuildPrivateButtons();
-    EXPECT_EQ(StoredPrivateCommands(),
-              QStringList({"SH/US", "", "SH/QSL", "", "", "", "", "SH/SUN", "", "SH/WX"}));
-    EXPECT_EQ(window.PrivatePanel(0)->findChildren<QPushButton *>().size(), 2);
+    EXPECT_EQ(StoredPrivateCommands(), QStringList({"", "", "SH/QSL", "", "", "", "", "", "", "SH/WX"}));
+    EXPECT_EQ(window.PrivatePanel(0)->findChildren<QPushButton *>().size(), 1);
+    EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("PBtn7")), nullptr);
     EXPECT_NE(window.findChild<QPushButton *>(QStringLiteral("PBtn9")), nullptr);
+}
+
+// The proposed command of the first start, cleared by the operator, stays away: in the editor and as a
+// button. The editor keeps its place in its own section, apart from the commands, and takes it from
+// beside the commands where earlier versions left it.
+TEST_F(TerminalWindows, AClearedFirstCommandStaysAwayAndTheEditorKeepsItsPlaceApart)
+{
+    const QString commands = QStringLiteral("TelnetPrivateCommands");
+    ASSERT_FALSE(SettingsIni().SectionExists(commands));
+    TTelnetBtnDlg *editor = OpenTelnetBtnDlg();
+    EXPECT_EQ(editor->Grid()->item(0, 1)->text(), "SH/US");
+    typeInCell(editor->Grid(), 0, QString());
+    editor->move(40, 50);
+    QApplication::processEvents();
+    const QString place = WindowPosString(editor);
+    editor->close();
+    QApplication::processEvents();
+
+    EXPECT_EQ(StoredPrivateCommands(), QStringList(10, QString()));
+    TDXCServerForm window;
+    EXPECT_TRUE(window.findChildren<QPushButton *>(QRegularExpression("^PBtn")).isEmpty());
+    QStringList lines;
+    SettingsIni().ReadSectionValues(commands, &lines);
+    for (const QString &line : lines)
+        EXPECT_TRUE(QRegularExpression("^[0-9]=").match(line).hasMatch()) << line.toStdString();
+
+    const auto reopened = [&] {
+        TTelnetBtnDlg *again = OpenTelnetBtnDlg();
+        QApplication::processEvents();
+        EXPECT_EQ(again->Grid()->item(0, 1)->text(), "");
+        const QString at = WindowPosString(again);
+        again->close();
+        QApplication::processEvents();
+        return at;
+    };
+    EXPECT_EQ(reopened(), place);
+    // a file of an earlier version: the place beside the commands, no section of the editor's own
+    const QString own = QStringLiteral("TelnetBtnDlg_Default");
+    ASSERT_FALSE(SettingsIni().ReadString(own, QStringLiteral("WindowPos")).isEmpty());
+    SettingsIni().EraseSection(own);
+    SettingsIni().WriteString(commands, QStringLiteral("WindowPos"), place);
+    EXPECT_EQ(reopened(), place);
 }
 
 TEST_F(TerminalWindows, StatusBarText)
