@@ -569,7 +569,7 @@ void TTelnetBtnDlg::closeEvent(QCloseEvent *event)
 TTelnetBtnDlg *OpenTelnetBtnDlg()
 {
     if (TTelnetBtnDlg *open = btnDlgCell()) {
-        RaiseWindowFrame(open);
+        BringWindowToFront(open);
         return open;
     }
     auto *editor = new TTelnetBtnDlg;
@@ -584,7 +584,7 @@ TTelnetServerBaseForm *OpenServerWindow(TServerConnection &connection)
 {
     if (TServerView *view = connection.Window()) {
         if (auto *open = qobject_cast<TTelnetServerBaseForm *>(view->AsObject())) {
-            RaiseWindowFrame(open);
+            BringWindowToFront(open);
             return open;
         }
     }

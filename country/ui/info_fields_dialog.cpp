@@ -4,6 +4,7 @@
 #include "core/db/data_module.h"
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/info_table.h"
 
@@ -136,8 +137,7 @@ void TInfoFldsDlg::closeEvent(QCloseEvent *event)
 TInfoFldsDlg *ShowInfoFieldsDialog()
 {
     if (TInfoFldsDlg *window = fieldsDialogCell()) {
-        window->show();
-        window->raise();
+        BringWindowToFront(window);
         return window;
     }
     auto *window = new TInfoFldsDlg;

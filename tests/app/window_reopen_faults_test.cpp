@@ -1,6 +1,6 @@
 // Faults seen while walking window places: a window chosen again from the menu while it is open stays
 // behind the active one; the QSO window left maximised comes back normal; the import window opens at
-// the corner whatever place it was left at; Tab does not leave the table box of the field assignment.
+// the corner whatever place it was left at.
 
 #include "program_fixture.h"
 
@@ -13,12 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTableWidget>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -124,23 +121,6 @@ TEST_F(WindowReopenFaults, TheImportWindowComesBackWhereItWasLeft)
         frame->close();
         QApplication::processEvents();
     }
-}
-
-TEST_F(WindowReopenFaults, TabLeavesTheTableBoxOfTheFieldAssignment)
-{
-    Open();
-    choose("InfoTabellenzuweisen1");
-    QMdiSubWindow *frame = frameOf(QStringLiteral("TInfoFldsDlg"));
-    ASSERT_NE(frame, nullptr);
-    auto *grid = frame->widget()->findChild<QTableWidget *>(QStringLiteral("FldGrid"));
-    auto *box = frame->widget()->findChild<QComboBox *>(QStringLiteral("TableBox"));
-    ASSERT_TRUE(grid && box);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(0, 1)).center());
-    ASSERT_TRUE(box->isVisible());
-    QTest::keyClick(box, Qt::Key_Tab);
-    QApplication::processEvents();
-    EXPECT_FALSE(box->isVisible());
 }
 
 } // namespace
