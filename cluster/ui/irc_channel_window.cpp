@@ -197,7 +197,7 @@ void TIRCdxChannelForm::ShowView()
         m_framed = true;
         ShowAsMdiChild(this);
     } else {
-        RaiseWindowFrame(this);
+        BringWindowToFront(this);
     }
 }
 

@@ -342,10 +342,7 @@ void ShowPacketWindow()
         return;
     }
     if (TPacketWindow *window = windowRef()) {
-        QWidget *frame = WindowFrame(window);
-        frame->showNormal();
-        frame->raise();
-        frame->activateWindow();
+        BringWindowToFront(window);
         return;
     }
     auto *window = new TPacketWindow(nextConfigName());

@@ -397,9 +397,7 @@ TSchedWindow *ScheduleWindow()
 void OpenScheduleWindow(const QString &)
 {
     if (TSchedWindow *window = schedWindowRef()) {
-        QWidget *frame = WindowFrame(window);
-        frame->showNormal();
-        frame->raise();
+        BringWindowToFront(window);
         return;
     }
     try {

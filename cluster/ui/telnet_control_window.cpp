@@ -626,7 +626,7 @@ void TTelnetServerWnd::StartAutostartServers()
 TTelnetEditForm *TTelnetServerWnd::openEditor()
 {
     if (m_editor) {
-        RaiseWindowFrame(m_editor);
+        BringWindowToFront(m_editor);
         return m_editor;
     }
     m_editor = new TTelnetEditForm(m_table, [this] {
@@ -765,7 +765,7 @@ void TTelnetServerWnd::closeEvent(QCloseEvent *event)
 void OpenTelnetControlWindow()
 {
     if (TTelnetServerWnd *open = windowCell()) {
-        RaiseWindowFrame(open);
+        BringWindowToFront(open);
         return;
     }
     try {

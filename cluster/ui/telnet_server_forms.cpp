@@ -583,7 +583,7 @@ void TTelnetBtnDlg::closeEvent(QCloseEvent *event)
 TTelnetBtnDlg *OpenTelnetBtnDlg()
 {
     if (TTelnetBtnDlg *open = btnDlgCell()) {
-        RaiseWindowFrame(open);
+        BringWindowToFront(open);
         return open;
     }
     auto *editor = new TTelnetBtnDlg;
@@ -598,7 +598,7 @@ TTelnetServerBaseForm *OpenServerWindow(TServerConnection &connection)
 {
     if (TServerView *view = connection.Window()) {
         if (auto *open = qobject_cast<TTelnetServerBaseForm *>(view->AsObject())) {
-            RaiseWindowFrame(open);
+            BringWindowToFront(open);
             return open;
         }
     }

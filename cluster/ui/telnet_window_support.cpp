@@ -154,19 +154,6 @@ void CloseWindowFrame(QWidget *window)
         window->close();
 }
 
-void RaiseWindowFrame(QWidget *window)
-{
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-    if (frame) {
-        frame->show();
-        frame->raise();
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
-    }
-    window->show();
-    window->raise();
-}
-
 QString DXSpotProposal(const QString &fallback)
 {
     TQSOEdit *qso = QSOEditWindow();

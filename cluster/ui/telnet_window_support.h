@@ -54,8 +54,6 @@ void LoadStoredFont(QWidget *control, const QString &key);
 
 // Closes a window, with its frame inside the main window.
 void CloseWindowFrame(QWidget *window);
-// Brings a window (and its frame) to the front.
-void RaiseWindowFrame(QWidget *window);
 
 // The spot "<kHz> <call>" the QSO entry window proposes (the rig's frequency, else its frequency field,
 // "," as "."); the fallback without a QSO window.

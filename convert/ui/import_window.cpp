@@ -222,6 +222,8 @@ TTNKConvForm::TTNKConvForm(QWidget *parent) : TTNKBaseForm(parent)
         SettingsIniOverride() = oldIni;
         m_iniOverridden = true;
     }
+    // Read from the file it is saved to, the old-named one when that is there.
+    LoadFormPos(this);
     Instance() = this;
 }
 
@@ -386,6 +388,7 @@ void TTNKConvForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    SaveFormPos(this);
     if (AskYesNo(TranslateText(QStringLiteral("SAVEFLDINI")), this)) {
         const QString preset = ConvUtilExists() ? GetConvUtil().AssignmentFileName() : QString();
         const QString file = ChooseFileName(this, preset, QStringLiteral(" (*.Fld) (*.Fld)"), true);

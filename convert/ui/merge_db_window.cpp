@@ -322,12 +322,11 @@ void TMergeDBForm::ErrorSaveBtnClick()
 
 TMergeDBForm *OpenMergeDBWindow()
 {
-    TMergeDBForm *window = MergeDBForm();
-    if (!window) {
-        window = new TMergeDBForm;
-        ShowAsMdiChild(window);
+    if (TMergeDBForm *window = MergeDBForm()) {
+        BringWindowToFront(window);
+        return window;
     }
-    window->show();
-    window->raise();
+    auto *window = new TMergeDBForm;
+    ShowAsMdiChild(window);
     return window;
 }

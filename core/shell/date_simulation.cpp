@@ -255,10 +255,7 @@ void TDTSimulationForm::closeEvent(QCloseEvent *event)
 void ShowDateTimeSimulation(TMainForm *owner)
 {
     if (TDTSimulationForm *form = DTSimulationForm()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()); sub && owner)
-            owner->MdiArea()->setActiveSubWindow(sub);
-        form->show();
-        form->raise();
+        BringWindowToFront(form);
         return;
     }
     auto *form = new TDTSimulationForm();

@@ -274,11 +274,7 @@ void TMainForm::AddMdiChild(QWidget *form)
     // A window already here comes to the front; joining again would leave its old frame empty.
     if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
         frame && frame->widget() == form && frame->mdiArea() == m_mdiArea) {
-        form->show();
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->show();
-        m_mdiArea->setActiveSubWindow(frame);
+        BringWindowToFront(form);
         return;
     }
     QString stored = TakePendingWindowPos(form);

@@ -2,6 +2,7 @@
 
 #include "core/base/program_environment.h"
 #include "core/widgets/base_forms.h"
+#include "core/widgets/window_pos.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -283,9 +284,7 @@ void THelpWindow::ShowBeside(QWidget *modal)
         setGeometry(placed);
     }
     TranslateWindow(this); // the language may have changed while it was closed
-    show();
-    raise();
-    activateWindow();
+    BringWindowToFront(this);
 }
 
 void THelpWindow::setOwner(QWidget *owner)

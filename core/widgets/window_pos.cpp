@@ -4,6 +4,7 @@
 #include "core/base/text_fields.h"
 
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QWidget>
@@ -229,4 +230,24 @@ void FontFromString(const QString &text, QWidget *widget)
     QPalette palette = widget->palette();
     palette.setColor(widget->foregroundRole(), color);
     widget->setPalette(palette);
+}
+
+void BringWindowToFront(QWidget *form)
+{
+    if (!form)
+        return;
+    form->show();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget()); frame && frame->widget() == form) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->show();
+        if (QMdiArea *area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+        return;
+    }
+    if (form->isMinimized())
+        form->showNormal();
+    form->raise();
+    form->activateWindow();
 }

@@ -30,6 +30,10 @@ void SaveDefaultWindowPos(QWidget *form);
 void LoadFormPos(QWidget *form, TWindowPosOptions options = AllWindowPosOptions);
 void SaveFormPos(QWidget *form, TWindowPosOptions options = AllWindowPosOptions);
 
+// An open window chosen again: its MDI frame becomes the active one in its area, or a top-level
+// window is raised and activated. Only a minimised window is restored; a maximised one stays so.
+void BringWindowToFront(QWidget *form);
+
 // A widget's font and text colour as font text (core/base/settings_file.h).
 QString FontToString(const QWidget *widget);
 void FontFromString(const QString &text, QWidget *widget);

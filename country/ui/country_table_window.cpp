@@ -9,6 +9,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
 #include "core/widgets/field_captions.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -1024,9 +1025,7 @@ TCtryTabForm *CountryTableWindow()
 TCtryTabForm *OpenCountryTableWindow()
 {
     if (TCtryTabForm *window = windowCell()) {
-        window->show();
-        window->raise();
-        window->activateWindow();
+        BringWindowToFront(window);
         return window;
     }
     auto *window = new TCtryTabForm;

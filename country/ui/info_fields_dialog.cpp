@@ -5,6 +5,7 @@
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/info_table.h"
 
@@ -140,8 +141,7 @@ void TInfoFldsDlg::closeEvent(QCloseEvent *event)
 TInfoFldsDlg *ShowInfoFieldsDialog()
 {
     if (TInfoFldsDlg *window = fieldsDialogCell()) {
-        window->show();
-        window->raise();
+        BringWindowToFront(window);
         return window;
     }
     auto *window = new TInfoFldsDlg;

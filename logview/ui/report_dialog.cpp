@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/window_pos.h"
 #include "logview/report_layout.h"
 #include "logview/report_query.h"
 #include "logview/ui/query_dialog.h"
@@ -446,11 +447,7 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         for (int i = 0; i < 4; ++i)
             pages->setTabVisible(i, visible[i]);
         if (m_open) {
-            m_window->show();
-            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
-                frame->mdiArea()->setActiveSubWindow(frame);
-            else
-                m_window->raise();
+            BringWindowToFront(m_window);
             return true;
         }
         const int tab = WindowTab <= srwTabCode ? int(WindowTab) : 3;

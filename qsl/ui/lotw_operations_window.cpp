@@ -1152,8 +1152,7 @@ void ShowLOTWOperations()
 {
     QPointer<TLOTWConvForm> &cell = WindowCell();
     if (cell) {
-        cell->show();
-        cell->raise();
+        BringWindowToFront(cell);
         return;
     }
     TLOTWHelper &helper = GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues());

@@ -5,6 +5,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "platform/jet/connection.h"
@@ -126,10 +127,7 @@ TQSLMgrsCallViewForm *ShowQSLManagerCalls(const QString &managerCall)
         else
             cell->show();
     } else {
-        QWidget *frame = cell->parentWidget() ? cell->parentWidget() : cell.data();
-        frame->show();
-        frame->raise();
-        cell->show();
+        BringWindowToFront(cell);
     }
     return cell;
 }

@@ -4,6 +4,7 @@
 #include "core/base/translate.h"
 #include "core/base/utf8_text.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "qsl/internet_qsl_manager.h"
 #include "qsl/qsl_manager_controller.h"
@@ -367,11 +368,7 @@ TQSLManagerform *ShowQSLManagerWindow(const QString &settingsName)
     }
     QPointer<TQSLManagerform> &cell = ManagerWindowCell();
     if (cell) {
-        QWidget *frame = cell->parentWidget() ? cell->parentWidget() : cell.data();
-        frame->show();
-        frame->raise();
-        cell->show();
-        cell->activateWindow();
+        BringWindowToFront(cell);
         return cell;
     }
     auto *window = new TQSLManagerform(name);

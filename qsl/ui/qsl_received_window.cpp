@@ -8,6 +8,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/field_captions.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
@@ -764,8 +765,7 @@ TQSLEINGANG_New *ShowQSLReceivedWindow(const QString &settingsName)
 {
     QPointer<TQSLEINGANG_New> &cell = ReceivedWindowCell();
     if (cell) {
-        cell->show();
-        cell->raise();
+        BringWindowToFront(cell);
         return cell;
     }
     QString name = settingsName.left(80);

@@ -91,15 +91,6 @@ void Show(QWidget *window)
         window->show();
 }
 
-void Raise(QWidget *window)
-{
-    QWidget *frame = window->parentWidget() ? window->parentWidget() : window;
-    frame->show();
-    frame->raise();
-    window->show();
-    window->activateWindow();
-}
-
 // The free editor's colours, as Windows colour numbers (0x00BBGGRR).
 constexpr qint32 kEditColor = 16247513;
 constexpr qint32 kHotColor = 16749885;
@@ -342,7 +333,7 @@ void OpenCallBookWindow(const QString &settingsName)
 {
     TCallBookWindows &windows = CallBookWindows();
     if (windows.LookUp) {
-        Raise(windows.LookUp);
+        BringWindowToFront(windows.LookUp);
         return;
     }
     auto *window = new TCDCallBookform(settingsName);
@@ -585,7 +576,7 @@ TCallBookEditForm *ShowCallBookEditWindow()
         windows.FreeEditor = editor;
         Show(editor);
     } else
-        Raise(windows.FreeEditor);
+        BringWindowToFront(windows.FreeEditor);
     return windows.FreeEditor;
 }
 
@@ -771,7 +762,7 @@ void OpenCallBookView()
 {
     TCallBookWindows &windows = CallBookWindows();
     if (windows.View) {
-        Raise(windows.View);
+        BringWindowToFront(windows.View);
         return;
     }
     auto *view = new TCallBookViewForm;

@@ -6,6 +6,7 @@
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/window_pos.h"
 #include "country/ui/coord_error_dialog.h"
 #include "platform/dataset/model.h"
 #include "platform/dataset/widgets/binder.h"
@@ -302,7 +303,7 @@ void TMyCondForm::done(int result)
 void EditOwnStationConditions()
 {
     if (RunningEditor()) {
-        RunningEditor()->raise();
+        BringWindowToFront(RunningEditor());
         return;
     }
     TMyCondForm form(MainConnection().Jet());

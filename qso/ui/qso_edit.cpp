@@ -15,6 +15,7 @@
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_mnemonics.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/locator.h"
@@ -1190,15 +1191,7 @@ void ShowWindow(TQSOEdit *window)
 {
     if (!window->Entry().DataReady)
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-        sub->showNormal();
-        if (sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
-    } else {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    BringWindowToFront(window);
 }
 
 bool OpenNew(const QString &sectionName)

@@ -9,6 +9,7 @@
 #include "core/widgets/base_controls.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/model.h"
@@ -387,15 +388,7 @@ void ShowQSORoundWindow()
             main->AddMdiChild(window);
         window->FormINI()->RestoreWindowPos(window);
     }
-    TRoundQSO *window = roundWindowCell();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-        sub->showNormal();
-        if (sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
-    } else {
-        window->show();
-        window->raise();
-    }
+    BringWindowToFront(roundWindowCell());
 }
 
 // ---- member picker --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "station/relay_driver.h"
 #include "station/trans_control.h"
@@ -156,19 +157,7 @@ void OpenRelayWindow()
 {
     // An open window comes back to the front, also from minimised.
     if (TTXRELAYD *window = relayCell()) {
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
-            if (frame->isMinimized())
-                frame->showNormal();
-            frame->show();
-            if (frame->mdiArea())
-                frame->mdiArea()->setActiveSubWindow(frame);
-        } else {
-            if (window->isMinimized())
-                window->showNormal();
-            window->show();
-            window->raise();
-            window->activateWindow();
-        }
+        BringWindowToFront(window);
         return;
     }
     auto *window = new TTXRELAYD;

@@ -159,8 +159,7 @@ void TRotorDisplay::closeEvent(QCloseEvent *event)
 void CreateRotorDisplay()
 {
     if (displayCell()) {
-        displayCell()->show();
-        displayCell()->raise();
+        BringWindowToFront(displayCell());
         return;
     }
     auto *window = new TRotorDisplay;

@@ -5,6 +5,7 @@
 #include "core/base/short_strings.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "station/trans_control.h"
 
@@ -231,8 +232,7 @@ void TTXForm::closeEvent(QCloseEvent *event)
 void OpenTransceiverWindow()
 {
     if (windowCell()) {
-        windowCell()->show();
-        windowCell()->raise();
+        BringWindowToFront(windowCell());
         return;
     }
     auto *window = new TTXForm;

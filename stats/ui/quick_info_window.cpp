@@ -10,6 +10,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
 #include "country/locator.h"
@@ -774,7 +775,7 @@ bool OpenQuickInfoWindow(const QString &windowName)
 {
     QString name = windowName.left(80);
     if (TQuickIForm *open = TheWindow()) {
-        BringToFront(open);
+        BringWindowToFront(open);
         return true;
     }
     if (name.isEmpty())

@@ -8,6 +8,7 @@
 #include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 #include "stats/in_memory_statistics.h"
@@ -404,7 +405,7 @@ void ShowQuickView(const QString &windowName)
     for (int i = 0; i < views.Count(); ++i) {
         auto &item = static_cast<TStQuickViewWindowItem &>(views.Item(i));
         if (item.StatID == statID && item.Window) {
-            BringToFront(qobject_cast<QWidget *>(item.Window.data()));
+            BringWindowToFront(qobject_cast<QWidget *>(item.Window.data()));
             return;
         }
     }

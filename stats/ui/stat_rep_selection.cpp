@@ -9,6 +9,7 @@
 #include "core/db/data_module.h"
 #include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/window_pos.h"
 #include "country/report_groups.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
@@ -443,8 +444,7 @@ bool ShowStatRepSelection(int mode)
 {
     // One at a time: a second request brings the open one forward and counts as cancelled.
     if (TStatRepEingabe *open = OpenSelection()) {
-        open->raise();
-        open->activateWindow();
+        BringWindowToFront(open);
         return false;
     }
     std::unique_ptr<TStatRepEingabe> dialog;

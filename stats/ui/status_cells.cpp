@@ -2,10 +2,6 @@
 
 #include "core/base/settings_file.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QWidget>
-
 qint32 &StatusColorValue(TStatusColors &c, int status, bool background)
 {
     switch (status) {
@@ -48,20 +44,4 @@ QString StatKeyPattern(const QString &key, int keyStart, int keyLength)
     if (keyLength != 0)
         pattern += u'%';
     return pattern.left(80);
-}
-
-void BringToFront(QWidget *form)
-{
-    if (!form)
-        return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
-        if (QMdiArea *area = sub->mdiArea())
-            area->setActiveSubWindow(sub);
-        sub->showNormal();
-        sub->raise();
-        return;
-    }
-    form->showNormal();
-    form->raise();
-    form->activateWindow();
 }

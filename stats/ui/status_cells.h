@@ -8,8 +8,6 @@
 #include <QColor>
 #include <QString>
 
-class QWidget;
-
 // The colour pair of a status (0 Not Needed, 1 New, 2 Needed, 3 Worked, 4 Confirmed, 5 Selected).
 // The stored colour value itself, to change it.
 qint32 &StatusColorValue(TStatusColors &colors, int status, bool background);
@@ -19,5 +17,3 @@ QColor StatusFont(const TStatusColors &colors, int status);
 QString QuickStatusChar(int status);
 // KEYSTART - 1 "_", the key, and "%" when KEYLENGTH is set; the key alone when neither is set.
 QString StatKeyPattern(const QString &key, int keyStart, int keyLength);
-// The window (or its MDI frame) comes to the front.
-void BringToFront(QWidget *form);

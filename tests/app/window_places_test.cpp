@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -414,15 +415,21 @@ TEST_F(WindowPlaces, ASavedDesktopReopensEveryWindowItCanHold)
         EXPECT_TRUE(back.contains(QString::fromLatin1(now).toUpper())) << was;
 }
 
-// Each item of the menu chosen again while its window is open, a statistic cell's QSO list asked for
-// twice, an import started while the import window is open: the window is still in its frame, and no
-// frame stands empty.
+// Each item of the menu chosen again while its window is open behind another: the window is still in
+// its frame, no frame stands empty, and the window chosen again is the active one. A statistic cell's
+// QSO list asked for twice, an import started while the import window is open: no empty frame.
 TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
 {
     OpenMainWindow();
     onModal = [](QDialog &) { return int(QDialog::Rejected); };
+    // The log view, opened over each window before it is chosen again.
+    QAction *cover = main->MenuAction(QStringLiteral("GridWindowMnu"));
+    ASSERT_NE(cover, nullptr);
+    // Items whose window, chosen again, stays as it is: the map, the information-table creation.
+    const QSet<QString> leftAsItIs{QStringLiteral("Landkarte1"), QStringLiteral("Erstellen1")};
     QStringList failures;
     int twice = 0;
+    int broughtFront = 0;
     for (QAction *a : menuItems()) {
         if (!a->isEnabled())
             continue;
@@ -431,16 +438,32 @@ TEST_F(WindowPlaces, OpeningAnOpenWindowAgainLeavesNoEmptyFrame)
         if (frames().isEmpty())
             continue;
         ++twice;
+        const QPointer<QMdiSubWindow> chosen = main->MdiArea()->activeSubWindow();
+        const bool covered = chosen && a != cover;
+        if (covered) {
+            cover->trigger();
+            QApplication::processEvents();
+        }
+        const QList<QMdiSubWindow *> before = frames();
         a->trigger();
         QApplication::processEvents();
-        for (QMdiSubWindow *sub : frames())
+        bool another = false; // an item that opens one more window each time
+        for (QMdiSubWindow *sub : frames()) {
             if (!sub->widget() || !sub->widget()->isVisibleTo(sub))
                 failures << a->objectName() + QStringLiteral(": an empty frame \"") + sub->windowTitle() +
                                 u'"';
+            another = another || !before.contains(sub);
+        }
+        if (covered && !another && !leftAsItIs.contains(a->objectName())) {
+            ++broughtFront;
+            if (!chosen || main->MdiArea()->activeSubWindow() != chosen)
+                failures << a->objectName() + QStringLiteral(": chosen again, stays behind");
+        }
         main->MdiArea()->closeAllSubWindows();
         QApplication::processEvents();
     }
     EXPECT_GE(twice, 20);
+    EXPECT_GE(broughtFront, 15);
 
     const QStringList sql{QStringLiteral("select L_QSONR, L_CALL, L_DATE from QSO")};
     ShowCellQSOList(sql, QStringLiteral("DL"));
