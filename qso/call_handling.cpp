@@ -430,6 +430,8 @@ void TQSOEntry::RefreshStatCheck()
     if (Updating)
         return;
     LoadStatCheck(m_statPanel.Check.get());
+    // The quick views read the program-wide check, which another window may have loaded meanwhile.
+    LoadStatCheck(QsoEntryServices().ProgramStatCheck());
     QsoEntryServices().RefreshQuickViews();
     AnalyseCall(Value(LogBook(), "L_CALL").toString().toUpper());
     TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;

@@ -819,7 +819,7 @@ void TQSOEntry::BandBoxLeft(const QString &bandName)
         const qint32 id = GetBandList().BandIDOfName(bandName.left(20));
         if (id > 0 && id != remembered) {
             Set(*m_logBook, "L_BANDID", id);
-            QsoEntryServices().RefreshQuickViews();
+            RefreshStatCheck();
             DuplicateCheck();
             emit SaveEnabled(true);
         }
@@ -844,7 +844,7 @@ void TQSOEntry::ModeBoxLeft(const QString &modeName)
         Set(*m_logBook, "L_MODEID", id);
         LastModeID = id;
         DuplicateCheck();
-        QsoEntryServices().RefreshQuickViews();
+        RefreshStatCheck();
         emit SaveEnabled(true);
     }
 }

@@ -840,6 +840,14 @@ void TQSOEdit::NoteBookPageChanged()
         m_focusAfterPageChange->setFocus();
     m_tabSyncing = false;
     m_forcePageRefresh = false;
+    // A page that sent the window elsewhere while it was being entered (the own-QTH page without an
+    // own station) was never shown: the page landed on is, and leaving it asks nothing.
+    const int landed = m_notebook->currentIndex();
+    if (landed != page && page == m_shownPage) {
+        m_shownPage = landed;
+        e.NotebookPage = landed;
+        RefreshCurrentPage();
+    }
 }
 
 void TQSOEdit::ShowPage(int page)

@@ -160,7 +160,7 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     connect(quick, &QPushButton::clicked, this, [this] {
         if (StatsSeam().OpenQuickInfoWindow)
             StatsSeam().OpenQuickInfoWindow(QString());
-        m_entry->LoadStatCheck(m_entry->StatPanel().Check.get());
+        m_entry->RefreshStatCheck();
     });
     tools->addWidget(map);
     tools->addWidget(quick);

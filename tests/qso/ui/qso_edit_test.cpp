@@ -562,14 +562,28 @@ TEST_F(QsoEditWindow, TheOwnQTHPageOfALogWithoutOwnStationOpensItsDialogOnce)
     };
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
     TQSOEdit *window = QSOEditWindow();
-    // The fixture's only own QTH has no call: there is no own station yet.
-    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(5);
-    for (int i = 0; i < 5; ++i)
+    window->show();
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    const auto clickTab = [&](int tab) {
         QCoreApplication::processEvents();
+        tnk::test::MouseClick(notebook->tabBar(), notebook->tabBar()->tabRect(tab).center());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The fixture's only own QTH has no call: there is no own station yet.
+    clickTab(5);
     // Closed without a station, the dialog does not come back at once; the page asked from is left.
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(boxTexts(), QStringList{TranslateText("NEEDMYCONDS")});
-    EXPECT_EQ(Control<QTabWidget>(window, "NoteBook")->currentIndex(), 0);
+    EXPECT_EQ(notebook->currentIndex(), 0);
+    // Another page clicked next is shown without the question; only the own-QTH page asks again.
+    clickTab(3);
+    EXPECT_EQ(notebook->currentIndex(), 3);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(boxTexts().size(), 1);
+    clickTab(5);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(notebook->currentIndex(), 0);
 }
 
 // The page lists the saved own station at once: when the station was saved before the window opened

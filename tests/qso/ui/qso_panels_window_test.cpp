@@ -38,6 +38,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using tnk::test::control;
 
 namespace {
@@ -337,6 +340,85 @@ TEST_F(QsoPanelsWindow, ToolButtonsOpenTheMapAndTheQuickInformation)
     control<QPushButton>(window, "Mapbtn")->click();
     control<QPushButton>(window, "QuickIbtn")->click();
     EXPECT_EQ(calls, (QStringList{"map:", "quick:"}));
+}
+
+// What a statistic check was last loaded with.
+class RecordingCheck : public TEntryStatCheck {
+public:
+    void SetCall(const QString &c) override { call = c; }
+    void SetBandID(qint32 id) override { band = id; }
+    void SetModeID(qint32 id) override { mode = id; }
+    QString call;
+    qint32 band = 0, mode = 0;
+};
+
+// The quick views read the program-wide check: activating the window and its quick button load it
+// with this window's QSO again after another window loaded its own.
+TEST_F(QsoPanelsWindow, ActivationAndTheQuickButtonLoadTheProgramWideCheck)
+{
+    RecordingCheck program;
+    QsoEntryServices().ProgramStatCheck = [&program] { return &program; };
+    TQSOEdit *window = Open();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    tnk::test::KeyClicks(call, "dl1abc");
+    tnk::test::KeyClick(call, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(program.call, "DL1ABC");
+    QWidget other;
+    other.show();
+    const std::function<void()> ways[] = {
+        [window, &other] {
+            // Another window is active first.
+            QApplication::setActiveWindow(&other);
+            QCoreApplication::processEvents();
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+            QCoreApplication::processEvents();
+        },
+        [window] {
+            auto *quick = window->findChild<QPushButton *>("QuickIbtn");
+            tnk::test::MouseClick(quick, quick->rect().center());
+        },
+    };
+    for (const auto &way : ways) {
+        program.call = "K1SPOT";
+        way();
+        EXPECT_EQ(program.call, "DL1ABC");
+    }
+}
+
+// Leaving the band or the mode box loads the window's own check with the new pick.
+TEST_F(QsoPanelsWindow, LeavingBandOrModeBoxLoadsTheWindowsOwnCheck)
+{
+    TQSOEdit *window = Open();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    auto own = std::make_unique<RecordingCheck>();
+    RecordingCheck *check = own.get();
+    window->Entry().StatPanel().Check = std::move(own);
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    tnk::test::KeyClicks(call, "dl1abc");
+    tnk::test::KeyClick(call, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    for (const char *name : {"LBandEdit", "LModeEdit"}) {
+        SCOPED_TRACE(name);
+        auto *box = control<QComboBox>(window, name);
+        box->setFocus();
+        const QString before = box->currentText();
+        tnk::test::KeyClick(box, Qt::Key_Down);
+        ASSERT_NE(box->currentText(), before);
+        tnk::test::KeyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(check->band, window->Entry().LogBook().FieldByName("L_BANDID").AsInteger());
+        EXPECT_EQ(check->mode, window->Entry().LogBook().FieldByName("L_MODEID").AsInteger());
+    }
+    EXPECT_EQ(check->call, "DL1ABC");
 }
 
 TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
