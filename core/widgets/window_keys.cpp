@@ -193,6 +193,18 @@ bool claimedBehind(QMdiArea *area, const QWidget *active, QKeyCombination key)
     return false;
 }
 
+// The main window for a window of its own: while no modal window blocks it, the main menu's keys reach
+// it from there too, where Qt would keep its window-wide shortcuts to the main window.
+QWidget *mainWindowFor(QWidget *top)
+{
+    if (!top || top->isModal() || QApplication::activeModalWidget())
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != top && w->isVisible() && mdiAreaOf(w))
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 TWindowKeys::TWindowKeys(QObject *parent) : QObject(parent)
@@ -260,8 +272,11 @@ TWindowKeys::Decision TWindowKeys::Decide(QWidget *control, QKeyCombination key)
     if (QAction *a = FormCommand(form, control, key))
         return {Verdict::Trigger, a};
     QMdiArea *area = mdiAreaOf(top);
-    if (!area)
-        return {};
+    if (!area) {
+        QWidget *mainWindow = mainWindowFor(top);
+        QAction *a = mainWindow ? mainCommand(mainWindow, mdiAreaOf(mainWindow), key) : nullptr;
+        return a ? Decision{Verdict::Trigger, a} : Decision{};
+    }
     if (QAction *a = mainCommand(top, area, key))
         return {Verdict::Trigger, a};
     if (claimedBehind(area, form, key))

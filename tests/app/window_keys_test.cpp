@@ -231,4 +231,23 @@ TEST_F(WindowKeys, TheLogViewOffersItsPopupCommandsUnderFunktionen)
     functions->hide();
 }
 
+// A window made free-standing keeps its own keys, and the main menu's keys it does not use still work.
+TEST_F(WindowKeys, AFreeStandingWindowKeepsTheMainMenusKeys)
+{
+    QWidget *spots = Open("DXDEMnu", "TDXDEForm");
+    ASSERT_NE(spots, nullptr);
+    spots->findChild<QAction *>(QStringLiteral("Windowstylemnu"))->trigger();
+    ASSERT_TRUE(keysWait([&] { return spots->isWindow() && spots->isVisible(); }));
+    QWidget *grid = FirstGrid(spots);
+    QSignalSpy quickInfo(spots->findChild<QAction *>(QStringLiteral("Quickact")), &QAction::triggered);
+    QSignalSpy crossTable(MenuItem("Kreuztabelle1"), &QAction::triggered);
+    QApplication::setActiveWindow(spots);
+    grid->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(keysWait([&] { return QApplication::focusWidget() == grid; }));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(quickInfo.count(), 1);
+    QTest::keyClick(grid, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(crossTable.count(), 1);
+}
+
 } // namespace
