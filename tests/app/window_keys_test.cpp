@@ -250,4 +250,19 @@ TEST_F(WindowKeys, AFreeStandingWindowKeepsTheMainMenusKeys)
     EXPECT_EQ(crossTable.count(), 1);
 }
 
+// The QSO window offers "QSO Drucken" under its menu "&Funktionen".
+TEST_F(WindowKeys, TheQSOWindowOffersPrintingUnderFunktionen)
+{
+    QWidget *window = Open("QSOaddieren1", "TQSOEdit");
+    ASSERT_NE(window, nullptr);
+    QMenuBar *bar = window->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    QMenu *functions = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Funktionen"))
+            functions = a->menu();
+    ASSERT_NE(functions, nullptr);
+    EXPECT_TRUE(functions->actions().contains(window->findChild<QAction *>(QStringLiteral("MnuQSOPrt"))));
+}
+
 } // namespace
