@@ -231,6 +231,23 @@ TEST_F(WindowKeys, TheLogViewOffersItsPopupCommandsUnderFunktionen)
     functions->hide();
 }
 
+// The menus shown now.
+QList<QMenu *> ShownMenus()
+{
+    QList<QMenu *> menus;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            menus << m;
+    return menus;
+}
+
+void HideMenus()
+{
+    for (QMenu *m : ShownMenus())
+        m->hide();
+    QApplication::processEvents();
+}
+
 // A window made free-standing keeps its own keys, and the main menu's keys it does not use still work.
 TEST_F(WindowKeys, AFreeStandingWindowKeepsTheMainMenusKeys)
 {
@@ -248,6 +265,25 @@ TEST_F(WindowKeys, AFreeStandingWindowKeepsTheMainMenusKeys)
     EXPECT_EQ(quickInfo.count(), 1);
     QTest::keyClick(grid, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(crossTable.count(), 1);
+}
+
+// "Optionen für aktives Fenster" opens the pop-up menu of the map as it does that of the spot window.
+TEST_F(WindowKeys, OptionsOfTheActiveWindowOpenTheMapsPopup)
+{
+    for (const auto &[item, className] :
+         {std::pair{"DXDEMnu", "TDXDEForm"}, std::pair{"Landkarte1", "TMapForm"}}) {
+        SCOPED_TRACE(className);
+        QWidget *window = Open(item, className);
+        ASSERT_NE(window, nullptr);
+        Focus(window,
+              FirstGrid(window) ? FirstGrid(window) : window->findChild<QWidget *>(QStringLiteral("Globe")));
+        main->UpdateMenuItems();
+        QAction *options = MenuItem("WindowOptMnu");
+        EXPECT_TRUE(options->isEnabled());
+        options->trigger();
+        EXPECT_TRUE(keysWait([] { return !ShownMenus().isEmpty(); }, 1500));
+        HideMenus();
+    }
 }
 
 // The QSO window offers "QSO Drucken" under its menu "&Funktionen".
