@@ -176,10 +176,11 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     print->setShortcutContext(Qt::WidgetShortcut);
     connect(print, &QAction::triggered, this, &TQSOEdit::PrintQSO);
     addAction(print);
-    // The window's menu "&Funktionen" offers the commands of its pop-up menu, printing first.
+    // The window's menu "Funktionen" offers the commands of its pop-up menu, printing first; its letter
+    // is one the window's pages and buttons leave free.
     auto *menuBar = new QMenuBar(this);
     menuBar->setObjectName(S("MainMenu"));
-    QMenu *functions = menuBar->addMenu(S("&Funktionen"));
+    QMenu *functions = menuBar->addMenu(S("Fun&ktionen"));
     functions->setObjectName(S("FunctionsMenu"));
     const auto fillFunctions = [this, functions, print] {
         functions->clear();

@@ -295,7 +295,7 @@ TEST_F(WindowKeys, TheQSOWindowOffersPrintingUnderFunktionen)
     ASSERT_NE(bar, nullptr);
     QMenu *functions = nullptr;
     for (QAction *a : bar->actions())
-        if (a->menu() && a->text() == QStringLiteral("&Funktionen"))
+        if (a->menu() && QString(a->text()).remove(u'&') == QStringLiteral("Funktionen"))
             functions = a->menu();
     ASSERT_NE(functions, nullptr);
     EXPECT_TRUE(functions->actions().contains(window->findChild<QAction *>(QStringLiteral("MnuQSOPrt"))));
