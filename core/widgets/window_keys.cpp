@@ -211,6 +211,18 @@ bool reachable(const QWidget *control, const QWidget *form)
     return control->isVisible() && control->isEnabled() && partOf(control, form);
 }
 
+// The main window for a window of its own: while no modal window blocks it, the main menu's keys reach
+// it from there too, where Qt would keep its window-wide shortcuts to the main window.
+QWidget *mainWindowFor(QWidget *top)
+{
+    if (!top || top->isModal() || QApplication::activeModalWidget())
+        return nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != top && w->isVisible() && mdiAreaOf(w))
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 TWindowKeys::TWindowKeys(QObject *parent) : QObject(parent)
@@ -346,8 +358,11 @@ TWindowKeys::Decision TWindowKeys::Decide(QWidget *control, QKeyCombination key)
     if (QAction *a = FormCommand(form, control, key))
         return {Verdict::Trigger, a};
     QMdiArea *area = mdiAreaOf(top);
-    if (!area)
-        return {};
+    if (!area) {
+        QWidget *mainWindow = mainWindowFor(top);
+        QAction *a = mainWindow ? mainCommand(mainWindow, mdiAreaOf(mainWindow), key) : nullptr;
+        return a ? Decision{Verdict::Trigger, a} : Decision{};
+    }
     // Qt would give the letter to the main menu, which shares the top-level window with the child.
     if (form && partOf(control, form))
         if (Decision mnemonic = FormMnemonic(form, key); mnemonic.verdict == Verdict::Mnemonic)

@@ -11,7 +11,8 @@ class QWidget;
 // The one owner of command keys (Ctrl, Alt or Meta combinations and the function keys) in the whole
 // program. A key goes to the window the operator works in: an enabled command of that window with the
 // key (hidden ones and those only in its pop-up menus too, nearest to the field with the focus first);
-// only where that window has none, to the main menu of the main window; never to a window behind.
+// only where that window has none, to the main menu of the main window (also from a window of its own
+// outside the main window, while no modal window is open); never to a window behind.
 // Left to Qt, a key that the main menu and a window both use is dropped as ambiguous, and a command
 // that is hidden or only in a pop-up menu has no working key. Text fields keep cut, copy, paste, undo,
 // redo and select all. A window's own Alt+letter (a tab, button, label, group box or menu of its own)

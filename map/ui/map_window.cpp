@@ -3,6 +3,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
@@ -138,6 +139,8 @@ TMapForm::TMapForm(const QString &configName, QWidget *parent) : TTNKBaseForm(pa
     // The delivered help's page about the map.
     SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::WorldMap));
     setAttribute(Qt::WA_DeleteOnClose);
+    // "Optionen für aktives Fenster" opens the map's pop-up menu.
+    SetCapabilities(fcOptions);
     theWindow() = this;
 
     fIni = new TFormINI(this);

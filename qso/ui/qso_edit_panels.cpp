@@ -32,6 +32,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -174,6 +176,22 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     print->setShortcutContext(Qt::WidgetShortcut);
     connect(print, &QAction::triggered, this, &TQSOEdit::PrintQSO);
     addAction(print);
+    // The window's menu "Funktionen" offers the commands of its pop-up menu, printing first; its letter
+    // is one the window's pages and buttons leave free.
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(S("MainMenu"));
+    QMenu *functions = menuBar->addMenu(S("Fun&ktionen"));
+    functions->setObjectName(S("FunctionsMenu"));
+    const auto fillFunctions = [this, functions, print] {
+        functions->clear();
+        functions->addAction(print);
+        for (QAction *action : actions())
+            if (action != print)
+                functions->addAction(action);
+    };
+    fillFunctions();
+    connect(functions, &QMenu::aboutToShow, this, fillFunctions);
+    layout()->setMenuBar(menuBar);
     for (bool newList : {false, true}) {
         QTableView *grid = m_listGrids[newList ? 1 : 0];
         grid->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -319,4 +319,74 @@ TEST_F(WindowKeys, TheLogViewOffersItsPopupCommandsUnderFunktionen)
     functions->hide();
 }
 
+// The menus shown now.
+QList<QMenu *> ShownMenus()
+{
+    QList<QMenu *> menus;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            menus << m;
+    return menus;
+}
+
+void HideMenus()
+{
+    for (QMenu *m : ShownMenus())
+        m->hide();
+    QApplication::processEvents();
+}
+
+// A window made free-standing keeps its own keys, and the main menu's keys it does not use still work.
+TEST_F(WindowKeys, AFreeStandingWindowKeepsTheMainMenusKeys)
+{
+    QWidget *spots = Open("DXDEMnu", "TDXDEForm");
+    ASSERT_NE(spots, nullptr);
+    spots->findChild<QAction *>(QStringLiteral("Windowstylemnu"))->trigger();
+    ASSERT_TRUE(keysWait([&] { return spots->isWindow() && spots->isVisible(); }));
+    QWidget *grid = FirstGrid(spots);
+    QSignalSpy quickInfo(spots->findChild<QAction *>(QStringLiteral("Quickact")), &QAction::triggered);
+    QSignalSpy crossTable(MenuItem("Kreuztabelle1"), &QAction::triggered);
+    QApplication::setActiveWindow(spots);
+    grid->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(keysWait([&] { return QApplication::focusWidget() == grid; }));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(quickInfo.count(), 1);
+    QTest::keyClick(grid, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(crossTable.count(), 1);
+}
+
+// "Optionen für aktives Fenster" opens the pop-up menu of the map as it does that of the spot window.
+TEST_F(WindowKeys, OptionsOfTheActiveWindowOpenTheMapsPopup)
+{
+    for (const auto &[item, className] :
+         {std::pair{"DXDEMnu", "TDXDEForm"}, std::pair{"Landkarte1", "TMapForm"}}) {
+        SCOPED_TRACE(className);
+        QWidget *window = Open(item, className);
+        ASSERT_NE(window, nullptr);
+        Focus(window,
+              FirstGrid(window) ? FirstGrid(window) : window->findChild<QWidget *>(QStringLiteral("Globe")));
+        main->UpdateMenuItems();
+        QAction *options = MenuItem("WindowOptMnu");
+        EXPECT_TRUE(options->isEnabled());
+        options->trigger();
+        EXPECT_TRUE(keysWait([] { return !ShownMenus().isEmpty(); }, 1500));
+        HideMenus();
+    }
+}
+
+// The QSO window offers "QSO Drucken" under its menu "&Funktionen".
+TEST_F(WindowKeys, TheQSOWindowOffersPrintingUnderFunktionen)
+{
+    QWidget *window = Open("QSOaddieren1", "TQSOEdit");
+    ASSERT_NE(window, nullptr);
+    QMenuBar *bar = window->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    QMenu *functions = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->menu() && QString(a->text()).remove(u'&') == QStringLiteral("Funktionen"))
+            functions = a->menu();
+    ASSERT_NE(functions, nullptr);
+    EXPECT_TRUE(functions->actions().contains(window->findChild<QAction *>(QStringLiteral("MnuQSOPrt"))));
+}
+
 } // namespace

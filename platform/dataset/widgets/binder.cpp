@@ -86,6 +86,19 @@ void TDataBinder::BindEdit(QLineEdit *edit, const QString &field, bool upperCase
         }
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, at] { WriteReporting(m_bindings[at]); });
+    // The text of an editable box is also set by a pick from its list, which the line edit does not
+    // report as typed: the pick is an edit of its own.
+    if (auto *box = qobject_cast<QComboBox *>(edit->parentWidget()); box && box->lineEdit() == edit)
+        connect(box, &QComboBox::activated, this, [this, at] {
+            Binding &b = m_bindings[at];
+            b.dirty = true;
+            if (BeginEdit(b)) {
+                WriteReporting(b);
+            } else {
+                b.dirty = false;
+                Show(b);
+            }
+        });
     Show(b);
 }
 

@@ -449,3 +449,59 @@ TEST_F(QsoPanelsWindow, ActivationInTheMainWindowsArea)
 }
 
 } // namespace
+
+#include <QAbstractItemView>
+#include <QTest>
+
+namespace {
+
+// A satellite mode and name chosen from their boxes' lists, by mouse or by the arrow keys, are the QSO's.
+TEST_F(QsoPanelsWindow, ASatelliteModeChosenFromTheListIsStored)
+{
+    QFile names(ProgramDir() + "/SatNames.Txt");
+    ASSERT_TRUE(names.open(QIODevice::WriteOnly | QIODevice::Text));
+    names.write("AO-7\nFO-29\nRS-44\nSO-50\n");
+    names.close();
+    TQSOEdit *window = Open();
+    window->Entry().Options.SATMode = true;
+    window->ApplySatMode();
+    window->show();
+    QApplication::setActiveWindow(window);
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    QTest::keyClicks(call, "DL1ABC");
+
+    const struct {
+        const char *box, *field, *clicked, *next;
+    } cases[] = {{"LSatModeEdit", "L_SAT_Mode", "Mode J", "Mode K"},
+                 {"LSatNameEdit", "L_SAT_NAME", "RS-44", "SO-50"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        auto *box = control<QComboBox>(window, c.box);
+        box->setFocus();
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const int row = box->findText(c.clicked);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+        QTRY_VERIFY(!list->isVisible());
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->currentText(), c.clicked);
+        EXPECT_EQ(Field(window, c.field), c.clicked);
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->currentText(), c.next);
+        EXPECT_EQ(Field(window, c.field), c.next);
+    }
+
+    QTest::keyClick(call, Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Scalar("SELECT L_SAT_Mode FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toString(), "Mode K");
+    EXPECT_EQ(Scalar("SELECT L_SAT_NAME FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toString(), "SO-50");
+}
+
+} // namespace
