@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -246,6 +247,22 @@ void OfferBackupCopy(const QString &name, QWidget *parent)
                          parent);
 }
 
+// A database the start cannot do without is made, or the start ends saying which file and why.
+void CreateOrStop(TLogDBState &state, const TProgramValues &values, const QString &file, const char *pattern,
+                  const std::function<void()> &create)
+{
+    try {
+        create();
+    } catch (const TFatalExit &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "creating" << file << "failed:" << e.what();
+        FatalError(state, values,
+                   FormatPattern(TranslateText(QString::fromUtf8(pattern)),
+                                 {QDir::toNativeSeparators(file), MessageOf(e)}));
+    }
+}
+
 } // namespace
 
 bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
@@ -262,19 +279,10 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
     // A first start has no log yet: the program folder gets an empty one instead of a fatal end.
     if (!ask && name.isEmpty() && current.isEmpty()) {
         const QString fallback = ProgramDir() + DefaultLogDBName;
-        if (!QFileInfo::exists(fallback)) {
-            try {
-                CreateDefaultLogDatabase(m_state, m_values, fallback);
-            } catch (const TFatalExit &) {
-                throw;
-            } catch (const std::exception &e) {
-                qCWarning(lcCoreDb) << "creating" << fallback << "failed:" << e.what();
-                FatalError(m_state, m_values,
-                           FormatPattern(TranslateText(QStringLiteral(
-                                             "Die TARNWICK-Datenbank %s kann nicht angelegt werden: %s")),
-                                         {QDir::toNativeSeparators(fallback), MessageOf(e)}));
-            }
-        }
+        if (!QFileInfo::exists(fallback))
+            CreateOrStop(m_state, m_values, fallback,
+                         "Die TARNWICK-Datenbank %s kann nicht angelegt werden: %s",
+                         [&] { CreateDefaultLogDatabase(m_state, m_values, fallback); });
         name = fallback;
     }
 
@@ -392,19 +400,10 @@ bool TdbformP::OpenStatDB(TTNKINI &ini, const QString &nameIn, bool ask)
         const QFileInfo existing(fallback);
         if (existing.exists() && existing.isFile() && existing.size() == 0 && !MyStatDB->Connected())
             QFile::remove(fallback);
-        if (!QFileInfo::exists(fallback)) {
-            try {
-                CreateNewStatDatabase(fallback);
-            } catch (const TFatalExit &) {
-                throw;
-            } catch (const std::exception &e) {
-                qCWarning(lcCoreDb) << "creating" << fallback << "failed:" << e.what();
-                FatalError(m_state, m_values,
-                           FormatPattern(TranslateText(QStringLiteral(
-                                             "Die Statistik-Datenbank %s kann nicht angelegt werden: %s")),
-                                         {QDir::toNativeSeparators(fallback), MessageOf(e)}));
-            }
-        }
+        if (!QFileInfo::exists(fallback))
+            CreateOrStop(m_state, m_values, fallback,
+                         "Die Statistik-Datenbank %s kann nicht angelegt werden: %s",
+                         [&] { CreateNewStatDatabase(fallback); });
     }
 
     const QString title = TranslateText(QStringLiteral("Statistic-DB"));

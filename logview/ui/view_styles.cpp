@@ -40,24 +40,10 @@ QString UserStylesFile()
     return ProgramDir() + QStringLiteral("INI/TNKUserStyles.STY");
 }
 
-QList<TStyleSheet> ReadStyleFile(const QString &fileName, TSheetKind kind)
-{
-    QList<TStyleSheet> sheets;
-    if (!QFile::exists(fileName))
-        return sheets;
-    const TSpecialINI ini(fileName);
-    for (const QString &section : ini.ReadSections()) {
-        const QMap<QString, QString> entries = sectionEntries(ini, section);
-        TStyleSheet sheet;
-        sheet.Kind = kind;
-        sheet.Caption = entries.value(QStringLiteral("Caption"), section);
-        if (ReadStyleSheetEntries(entries, sheet))
-            sheets << sheet;
-    }
-    return sheets;
-}
+namespace {
 
-QList<TStyleSheet> ReadStyleFileAllKinds(const QString &fileName)
+// Each section of the file as the first of the kinds that reads it.
+QList<TStyleSheet> readSheets(const QString &fileName, std::initializer_list<TSheetKind> kinds)
 {
     QList<TStyleSheet> sheets;
     if (!QFile::exists(fileName))
@@ -65,7 +51,7 @@ QList<TStyleSheet> ReadStyleFileAllKinds(const QString &fileName)
     const TSpecialINI ini(fileName);
     for (const QString &section : ini.ReadSections()) {
         const QMap<QString, QString> entries = sectionEntries(ini, section);
-        for (TSheetKind kind : {TSheetKind::Table, TSheetKind::BandedTable, TSheetKind::Card}) {
+        for (TSheetKind kind : kinds) {
             TStyleSheet sheet;
             sheet.Kind = kind;
             sheet.Caption = entries.value(QStringLiteral("Caption"), section);
@@ -76,6 +62,18 @@ QList<TStyleSheet> ReadStyleFileAllKinds(const QString &fileName)
         }
     }
     return sheets;
+}
+
+} // namespace
+
+QList<TStyleSheet> ReadStyleFile(const QString &fileName, TSheetKind kind)
+{
+    return readSheets(fileName, {kind});
+}
+
+QList<TStyleSheet> ReadStyleFileAllKinds(const QString &fileName)
+{
+    return readSheets(fileName, {TSheetKind::Table, TSheetKind::BandedTable, TSheetKind::Card});
 }
 
 void WriteStyleFile(const QString &fileName, const QList<TStyleSheet> &sheets)

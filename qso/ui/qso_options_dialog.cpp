@@ -272,16 +272,11 @@ void TEditQSOOptionDlg::Build()
 void TEditQSOOptionDlg::FillQSLRuleLists()
 {
     m_actions.LoadActions();
-    const QStringList names = m_actions.Actions();
+    QString chosen[4][2];
     for (int r = 0; r < 4; ++r)
-        for (int m = 0; m < 2; ++m) {
-            QComboBox *box = m_rules[r][m];
-            box->clear();
-            box->addItems(names);
-            box->setCurrentIndex(int(names.indexOf(m_actions.Rule(S(kRuleKeys[r]), m == 1))));
-        }
-    m_actionList->clear();
-    m_actionList->addItems(names);
+        for (int m = 0; m < 2; ++m)
+            chosen[r][m] = m_actions.Rule(S(kRuleKeys[r]), m == 1);
+    FillRuleBoxes(chosen);
 }
 
 void TEditQSOOptionDlg::RefillKeepingRuleChoices(const QString &renamedFrom, const QString &renamedTo)
@@ -294,6 +289,11 @@ void TEditQSOOptionDlg::RefillKeepingRuleChoices(const QString &renamedFrom, con
                 chosen[r][m] = renamedTo;
         }
     m_actions.LoadActions();
+    FillRuleBoxes(chosen);
+}
+
+void TEditQSOOptionDlg::FillRuleBoxes(const QString (&chosen)[4][2])
+{
     const QStringList names = m_actions.Actions();
     for (int r = 0; r < 4; ++r)
         for (int m = 0; m < 2; ++m) {

@@ -84,6 +84,8 @@ private:
     // The lists again after the actions changed; each rule box keeps what the operator chose there
     // (`renamedFrom` becomes `renamedTo`), empty where its action is gone.
     void RefillKeepingRuleChoices(const QString &renamedFrom = {}, const QString &renamedTo = {});
+    // The actions as the boxes offer them, each box showing its choice (none where it is empty).
+    void FillRuleBoxes(const QString (&chosen)[4][2]);
     void UpdateDupControls();
     void DeleteSelectedAction();
     void AddTypedAction(const QString &replaced = {});
