@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace tnk::dataset {
@@ -429,6 +430,10 @@ void TDataSet::OpenStatement(const QString *field, qint64 key)
     }
     if (placed) {
         m_bof = m_eof = false;
+    } else if (OpenByKeys()) {
+        m_current = m_rows.Size() == 0 ? -1 : 0;
+        m_bof = true;
+        m_eof = m_rows.Size() == 0;
     } else {
         FetchMore();
         m_current = m_rows.Size() == 0 ? -1 : 0;
@@ -442,6 +447,45 @@ void TDataSet::OpenStatement(const QString *field, qint64 key)
     }
     if (AfterScroll)
         AfterScroll(*this);
+}
+
+bool TDataSet::OpenByKeys()
+{
+    if (m_leanKeysSql.isEmpty() || m_leanUnorderedSql.isEmpty() || m_leanOrder.KeyField.isEmpty())
+        return false;
+    const TField *f = FindField(m_leanOrder.KeyField);
+    if (!f || f->m_kind != FieldKind::Data)
+        return false;
+    // The first keys in order from the key statement, which the engine can stop after: the statement
+    // itself may have to sort every row of the result before its first one comes.
+    std::unique_ptr<jet::Query> cursor;
+    std::vector<qint64> keys;
+    try {
+        cursor = std::make_unique<jet::Query>(m_connection->query(m_leanKeysSql, m_params));
+        cursor->setKeepRows(false);
+        if (!TakeKeys(*cursor, keys, m_batchSize, nullptr, m_batchSize))
+            return false;
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "keys not read, the statement runs itself:" << e.what();
+        return false;
+    }
+    m_query.reset();
+    m_orderColumn = f->m_column;
+    if (cursor->atEnd())
+        cursor.reset();
+    if (keys.empty() && !cursor) {
+        m_allFetched = true;
+        return true;
+    }
+    m_orderKeys = std::move(keys);
+    m_keyQuery = std::move(cursor);
+    m_rows.AppendUnread(int(m_orderKeys.size()));
+    std::vector<int> rows(m_orderKeys.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    ReadKeyedRows(rows);
+    return true;
 }
 
 void TDataSet::BuildFields()
@@ -868,7 +912,8 @@ bool TDataSet::ReadOrderKeys(int column, qint64 wanted)
     return true;
 }
 
-bool TDataSet::TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted) const
+bool TDataSet::TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted,
+                        int most) const
 {
     // Rows placed past the wanted one: a screen or two below it.
     constexpr size_t kBeyond = 500;
@@ -877,7 +922,8 @@ bool TDataSet::TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least,
     for (size_t k = 0; k < keys.size() && wanted && until == SIZE_MAX; ++k)
         if (keys[k] == *wanted)
             until = k + 1 + kBeyond;
-    while ((keys.size() < size_t(least) || !wanted || keys.size() < until) && query.advance()) {
+    while ((keys.size() < size_t(least) || !wanted || keys.size() < until) &&
+           (most < 0 || keys.size() < size_t(most)) && query.advance()) {
         if (query.rawKind(0) != jet::Query::RawKind::Integer)
             return false;
         keys.push_back(query.rawInteger(0));

@@ -342,7 +342,9 @@ private:
     bool ReadOrderKeys(int column, qint64 wanted);
     // Reads keys on to the least count and, when wanted is given, to that key and a few rows past it;
     // false on a key that is no integer.
-    bool TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted) const;
+    // At most `most` keys when it is not negative.
+    bool TakeKeys(jet::Query &query, std::vector<qint64> &keys, int least, const qint64 *wanted,
+                  int most = -1) const;
     // Places the next keys (count of them, or as far as the wanted key) as unread rows; how many came.
     int PlaceKeys(int count, const qint64 *wanted);
     // Reads the unread rows near the row by their keys: a screen either side (scrolling goes both ways,
@@ -359,6 +361,9 @@ private:
     // Places up to count rows after the last placed one while the head is pending; how many came.
     int PlaceTail(int count);
     void OpenStatement(const QString *field, qint64 key);
+    // Places the first rows by the lean keys statement and reads them by key, when the lean statements
+    // allow it; false (nothing changed) when they do not.
+    bool OpenByKeys();
     // Opens the statement again and seeks the key by counting (a result that changed under its anchor).
     void ReopenAt(qint64 key);
     // Whether the result has rows not placed yet (a key cursor, or counted rows past the last place).

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1574,6 +1575,79 @@ TEST_F(GridLogWindowTest, GroupingReadsEveryRowAndKeepsItsGroupsAcrossRerunsAndL
     EXPECT_TRUE(h.Grouping().isEmpty());
     EXPECT_EQ(h.Mode(), TGridMode::Partial);
     EXPECT_FALSE(window->TabQuery().AllFetched());
+}
+
+// Many QSOs alike in date and time, calls alike but for their case, and the planner statistics the
+// program gathers: in the order the view opens in and after each click on the date, call and band
+// headers, the view shows, row by row as it scrolls, the rows of its statement read whole in order.
+TEST_F(GridLogWindowTest, EveryOrderShowsTheRowsOfTheWholeSortOnALogOfEqualDatesAndTimes)
+{
+    const char *calls[] = {"DL1AA", "dl1aa", "K1ABC", "9A1X", "KA2Y", "k1abc", "OH2BH"};
+    const int qrgs[] = {1820, 3510, 7010};
+    MainConnection().Jet().beginTransaction();
+    for (int nr = 1; nr <= 260; ++nr)
+        AddQSO(nr, calls[nr % 7], 1 + nr % 3, qrgs[nr % 3], QString("01/1%1/2020").arg(nr % 3),
+               nr / 3 % 2 ? "10:00" : "11:30");
+    MainConnection().Jet().commit();
+    MainConnection().Jet().optimize();
+    tnk::grid::TGridView *view = nullptr;
+    // Opened as Ctrl+L opens the last view: in the order stored when the last one closed.
+    const auto open = [&](const QString &name) {
+        if (window)
+            window->close();
+        QCoreApplication::processEvents();
+        Open(name);
+        window->resize(1600, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        view = window->GridControl()->View();
+    };
+    open("MyView");
+    const int keyColumn = ColumnOf("L_QSONR");
+    // The first QSO's button, then every row as the view scrolls down to the last.
+    const auto shown = [&] {
+        tnk::test::control<QToolButton>(window, "NavFirst")->click();
+        QCoreApplication::processEvents();
+        QAbstractItemModel *m = view->model();
+        while (m->canFetchMore({}))
+            m->fetchMore({});
+        QList<int> keys;
+        for (int r = 0; r < m->rowCount(); ++r)
+            keys << m->data(m->index(r, keyColumn)).toInt();
+        return keys;
+    };
+    const auto whole = [&] {
+        tnk::dataset::TDataSet &ds = window->TabQuery();
+        tnk::jet::Query q = ds.Connection()->query(ds.SQL());
+        QList<int> keys;
+        while (q.next())
+            keys << q.value(ds.FieldByName("L_QSONR").Index()).toInt();
+        return keys;
+    };
+    const auto clickHeader = [&](const QString &field) {
+        QHeaderView *header = view->header();
+        const int section = ColumnOf(field);
+        ASSERT_GE(header->sectionViewportPosition(section), 0);
+        tnk::test::MouseClick(header->viewport(), QPoint(header->sectionViewportPosition(section) +
+                                                             header->sectionSize(section) / 2,
+                                                         header->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    ASSERT_EQ(whole().size(), 260);
+    EXPECT_TRUE(OrderLine().contains("L_DATE  Desc,L_TIME  Desc"));
+    EXPECT_EQ(shown(), whole());
+    // Each click, then the view opened again as the last one, in the order it keeps.
+    const std::pair<const char *, const char *> columns[] = {
+        {"L_DATE", "L_DATE"}, {"L_CALL", "L_CALL"}, {"BAND", "Int(L_QRG / 1000)"}};
+    for (const auto &[field, ordered] : columns)
+        for (const char *turn : {"first click", "second click"}) {
+            SCOPED_TRACE(std::string(field) + ", " + turn);
+            clickHeader(field);
+            EXPECT_TRUE(OrderLine().startsWith(QString("Order by ") + ordered)) << OrderLine().toStdString();
+            EXPECT_EQ(shown(), whole());
+            open(SettingsIni().ReadString("COMMON", "Last_Log_View", ""));
+            EXPECT_EQ(shown(), whole()) << OrderLine().toStdString();
+        }
 }
 
 } // namespace
