@@ -374,8 +374,8 @@ void TTNKConvUtil::AskedOperator()
 QString TTNKConvUtil::AssignField(const QString &inputName)
 {
     QString entry = EntryOf(Fields, inputName);
-    // Read back, the stored "= @" keeps its blank.
-    if (entry.isEmpty() || entry.trimmed() == QLatin1String("@")) {
+    // "@" asks; the "= @" stored when asking reads back as " @", so each name is asked about once.
+    if (entry.isEmpty() || entry == QLatin1String("@")) {
         if (entry.isNull())
             Fields.append(inputName.trimmed() + QStringLiteral("= @"));
         ++AssignmentStamp;
@@ -431,7 +431,8 @@ qint32 TTNKConvUtil::AssignMode(const QString &modeText)
     return GetModeList().IDOfName(entry.trimmed());
 }
 
-void TTNKConvUtil::ApplyQSLColumn(TConvRecord &rec, const QString &value, bool received, bool actionOfThisColumn)
+void TTNKConvUtil::ApplyQSLColumn(TConvRecord &rec, const QString &value, bool received,
+                                  bool actionOfThisColumn)
 {
     QString action;
     const QChar status =
@@ -576,7 +577,8 @@ void TTNKConvUtil::RefreshPlannerStatistics()
             return;
         jet.optimize();
     } catch (const std::exception &error) {
-        qCWarning(lcConvert) << "refreshing the planner's statistics after the import failed:" << error.what();
+        qCWarning(lcConvert) << "refreshing the planner's statistics after the import failed:"
+                             << error.what();
     }
 }
 

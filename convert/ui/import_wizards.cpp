@@ -210,8 +210,11 @@ void TWizardConvOpenFld::LoadBtnClick()
 void TWizardConvOpenFld::CreateBtnClick()
 {
     // Asked for by the operator, whatever an earlier run's cancel left behind.
-    GetConvUtil().Cancel = false;
-    GetConvUtil().AssignField(QString());
+    TTNKConvUtil &util = GetConvUtil();
+    util.Cancel = false;
+    // A name is asked about once; the button's empty name is asked each time it is pressed.
+    util.Fields.removeIf([](const QString &entry) { return entry.section(u'=', 0, 0).trimmed().isEmpty(); });
+    util.AssignField(QString());
     if (Controller)
         Controller->SetValue(QStringLiteral("FldFile"), GetConvUtil().AssignmentFileName());
 }
