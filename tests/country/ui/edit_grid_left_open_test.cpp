@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -206,6 +207,34 @@ TEST_F(InfoProbe, NextThenDeleteWithCellOpen)
     control<QPushButton>(w, "NavDelete")->click();
     EXPECT_EQ(count(QStringLiteral("IOTA=\"%1\"").arg(highlighted)), 0) << "the highlighted row stays";
     EXPECT_EQ(count(QStringLiteral("IOTA=\"AS-002\"")), 1) << "the row typed into was deleted";
+}
+
+// The navigator's edit button puts the chosen row into editing and hands the focus to the grid, so
+// that what is typed next goes into the row's cell.
+TEST_F(InfoProbe, EditButtonThenTypeIntoGrid)
+{
+    Exec(QStringLiteral("Create Table INF_IOTA (IOTA Varchar(10) NOT NULL, Name Varchar(60), "
+                        "CONSTRAINT PK_INF_IOTA PRIMARY KEY (IOTA))"));
+    for (const char *v : {"AF-001", "AS-002", "EU-005"})
+        Exec(QStringLiteral("Insert into INF_IOTA values (\"%1\", \"n\")").arg(QLatin1String(v)));
+    TInfoEditDlg *w = open(QStringLiteral("INF_IOTA"));
+    QWidget *top = w->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    auto *grid = control<QTableView>(w, "InfGrid");
+    clickCell(grid, 1, 1);
+    control<QLineEdit>(w, "DirectoryEdit")->setFocus();
+    control<QPushButton>(w, "NavEdit")->click();
+    EXPECT_EQ(w->INFTable().State(), tnk::dataset::DataSetState::Edit);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    KeyClicks(grid, QStringLiteral("X"));
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    ASSERT_NE(editor, nullptr) << "typing into the grid opened no cell";
+    KeyClicks(editor, QStringLiteral("yz"));
+    control<QPushButton>(w, "NavPost")->click();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_IOTA WHERE IOTA=\"AS-002\"")).toString(),
+              QStringLiteral("Xyz"));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the focus left the grid after a navigator button";
 }
 
 } // namespace grid_left_open
