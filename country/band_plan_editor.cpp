@@ -87,6 +87,9 @@ bool TBandPlanEditor::checkRequired()
 
 void TBandPlanEditor::NewRow()
 {
+    // A refused row has been told about and stays for correction.
+    if (Table.IsEditing() && !SaveRow())
+        return;
     Table.Append();
 }
 

@@ -262,6 +262,9 @@ void TBandModeForm::showGroup()
 
 void TBandModeForm::done(int result)
 {
+    // A cell typed into and not left is an edit the close asks about.
+    for (auto *link : findChildren<tnk::grid::TDataSetViewLink *>())
+        link->CloseOpenCell(true);
     if (!m_editor.CanClose())
         return;
     TTNKBaseForm::done(result);

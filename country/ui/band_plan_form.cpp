@@ -99,6 +99,9 @@ TbandplanForm::TbandplanForm(QWidget *parent) : TTNKBaseForm(parent), m_editor(D
 
 void TbandplanForm::done(int result)
 {
+    // A cell typed into and not left is an edit the close asks about.
+    for (auto *link : findChildren<tnk::grid::TDataSetViewLink *>())
+        link->CloseOpenCell(true);
     if (!m_editor.CanClose())
         return;
     TTNKBaseForm::done(result);

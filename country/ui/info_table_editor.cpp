@@ -66,8 +66,9 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
     m_link->SetEditable(true);
     m_link->ReportError = [this](const QString &message) { ShowErrorMessage(message, this); };
 
-    // The navigator's buttons keep the focus where it was, in the grid, as the user types on.
-    enum Leave { Stay, LeaveFirst };
+    // The navigator's buttons take no focus; the grid gets it back after each, as the user types on.
+    // What is typed into an open cell counts before a button acts, except for the one that cancels.
+    enum Leave { Discard, Commit, LeaveFirst };
     const auto navButton = [&](const char *name, const char *caption, Leave leave,
                                std::function<void(TDataSet &)> step) {
         auto *b = new QPushButton(QString::fromUtf8(caption), navigator);
@@ -77,6 +78,7 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
         connect(b, &QPushButton::clicked, this, [this, step, leave] {
             if (!m_data.Active())
                 return;
+            m_link->CloseOpenCell(leave != Discard);
             if (leave == LeaveFirst && !m_link->LeaveRecord())
                 return;
             try {
@@ -84,25 +86,27 @@ TInfoEditDlg::TInfoEditDlg(const QString &propertySet, QWidget *parent)
             } catch (const std::exception &e) {
                 ShowErrorMessage(QString::fromUtf8(e.what()), this);
             }
+            m_grid->setFocus();
         });
     };
     navButton("NavFirst", "|<", LeaveFirst, [](TDataSet &d) { d.First(); });
     navButton("NavPrior", "<", LeaveFirst, [](TDataSet &d) { d.Prior(); });
     navButton("NavNext", ">", LeaveFirst, [](TDataSet &d) { d.Next(); });
     navButton("NavLast", ">|", LeaveFirst, [](TDataSet &d) { d.Last(); });
-    navButton("NavInsert", "+", LeaveFirst, [this](TDataSet &d) {
-        d.Insert();
-        m_grid->setFocus();
-    });
-    navButton("NavDelete", "-", Stay, [this](TDataSet &d) {
+    navButton("NavInsert", "+", LeaveFirst, [](TDataSet &d) { d.Insert(); });
+    navButton("NavDelete", "-", Commit, [this](TDataSet &d) {
         if (AskYesNo(TranslateText(QStringLiteral("Delete record?")), this))
             d.Delete();
     });
-    navButton("NavPost", "✓", Stay, [this](TDataSet &d) {
+    navButton("NavEdit", "✎", Commit, [](TDataSet &d) {
+        if (!d.IsEditing())
+            d.Edit();
+    });
+    navButton("NavPost", "✓", Commit, [this](TDataSet &d) {
         m_link->CloseCellEditor(true);
         d.Post();
     });
-    navButton("NavCancel", "✗", Stay, [this](TDataSet &d) {
+    navButton("NavCancel", "✗", Discard, [this](TDataSet &d) {
         m_link->CloseCellEditor(false);
         d.Cancel();
     });

@@ -96,9 +96,8 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
     });
     connect(remove, &QPushButton::clicked, this, [this, guarded] {
         guarded([this] {
-            if (LangTab.IsEditing())
-                LangTab.Cancel();
-            // The designations keep their texts of this language.
+            // A new row only goes; an edited one is deleted with its edit. The designations keep
+            // their texts of this language.
             LangTab.Delete();
         });
     });

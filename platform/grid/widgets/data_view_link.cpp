@@ -83,9 +83,10 @@ void TDataSetViewLink::Report(const QString &message) const
 
 bool TDataSetViewLink::LeaveRecord()
 {
+    // What is typed into an open cell or a bound field reaches the record first.
+    CloseOpenCell(true);
     if (!m_dataSet || !m_dataSet->IsEditing())
         return true;
-    // What is typed into an open cell or a bound field reaches the record first.
     CloseCellEditor(true);
     if (!m_dataSet->IsEditing())
         return true;
@@ -125,6 +126,20 @@ void TDataSetViewLink::CloseCellEditor(bool commit)
             emit delegate->commitData(editor);
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void TDataSetViewLink::CloseOpenCell(bool commit)
+{
+    if (!m_view || !m_dataSet || !m_dataSet->Active())
+        return;
+    const QModelIndex at = m_view->currentIndex();
+    QWidget *editor = at.isValid() ? m_view->indexWidget(at) : nullptr;
+    QAbstractItemDelegate *delegate = editor ? m_view->itemDelegateForIndex(at) : nullptr;
+    if (!delegate)
+        return;
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TDataSetViewLink::MoveToChosen(const QPersistentModelIndex &chosen)

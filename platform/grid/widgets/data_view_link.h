@@ -42,6 +42,10 @@ public:
     bool LeaveRecord();
     // Closes a cell editor open on the record being edited: commit writes what it holds to the record.
     void CloseCellEditor(bool commit);
+    // Closes the cell editor open on the current cell, edited record or not; commit writes what it
+    // holds to its record, which goes into edit state by it. A cell typed into counts as an edit
+    // before a close check, a row move or a navigator button acts.
+    void CloseOpenCell(bool commit);
 
     tnk::dataset::TDataSetModel *Model() const;
 
