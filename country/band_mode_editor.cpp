@@ -239,8 +239,13 @@ bool TBandModeEditor::CanClose()
         return true;
     if (!AskSave(TranslateText(latin(textsOf(EditorKind).dictionary))))
         return false;
-    Table.Cancel();
-    return true;
+    // "Yes" to the save question saves what was typed; a refused row keeps the window open for
+    // correction. A new row nothing was typed into is dropped.
+    if (!Table.Modified()) {
+        Table.Cancel();
+        return true;
+    }
+    return SaveRow();
 }
 
 void TBandModeEditor::FillCheckList()

@@ -139,8 +139,13 @@ bool TBandPlanEditor::CanClose()
         return true;
     if (!AskSave(TranslateText(QStringLiteral("Band"))))
         return false;
-    Table.Cancel();
-    return true;
+    // "Yes" to the save question saves what was typed; a refused row keeps the window open for
+    // correction. A new row nothing was typed into is dropped.
+    if (!Table.Modified()) {
+        Table.Cancel();
+        return true;
+    }
+    return SaveRow();
 }
 
 void TBandPlanEditor::Closed()

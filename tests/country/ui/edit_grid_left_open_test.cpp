@@ -127,6 +127,12 @@ TEST_F(Probe, BandCellTypedThenClosedAsks)
     f->close();
     EXPECT_GT(boxes.size(), before) << "closing drops the typed row without asking";
     EXPECT_TRUE(f->isVisible());
+
+    // "Yes" to the save question keeps what was typed.
+    answers = {TMsgBox::Yes};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(bands().contains(QStringLiteral("QQ9M"))) << bands().join(u',').toStdString();
 }
 
 // "Neu" over a row whose mode is refused: the refusal is told once and the row stays for correction.
