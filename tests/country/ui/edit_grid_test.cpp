@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,15 +49,16 @@ void clickCell(QTableView *grid, int row, int column)
 }
 
 // Types into the grid's current cell: the first key opens the cell's editor, the rest go to it, and
-// Return leaves the cell.
-void typeIntoCell(QTableView *grid, const QString &text)
+// Return leaves the cell unless it is to stay open.
+void typeIntoCell(QTableView *grid, const QString &text, bool leave = true)
 {
     ASSERT_FALSE(text.isEmpty());
     KeyClicks(grid, text.left(1));
     QWidget *editor = grid->indexWidget(grid->currentIndex());
     ASSERT_NE(editor, nullptr) << "no cell editor opened";
     KeyClicks(editor, text.mid(1));
-    KeyClick(editor, Qt::Key_Return);
+    if (leave)
+        KeyClick(editor, Qt::Key_Return);
     // the cell's editor hands its text over on the next pass of the event loop
     QCoreApplication::processEvents();
 }
@@ -289,6 +291,145 @@ TEST_F(EditGridTest, InfoTableEditorAddsARowWithPlusTypingAndPost)
     control<QPushButton>(w, "NavDelete")->click();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_IOTA WHERE IOTA = \"AF-001\"")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_IOTA")).toInt(), 3);
+}
+
+// A cell typed into and not left, then the window closed or another button pressed.
+class CellLeftOpenTest : public EditGridTest {
+protected:
+    QStringList bands()
+    {
+        return columnValues(MainConnection().Jet(), QStringLiteral("SELECT BAND FROM BANDS"));
+    }
+};
+
+TEST_F(CellLeftOpenTest, ABandTypedIntoACellAndClosedIsAskedForAndSavedOnYes)
+{
+    auto *f = new TBandModeForm(TBandModeEditor::BandKind);
+    window.reset(f);
+    f->resize(640, 480);
+    f->show();
+    auto *grid = control<QTableView>(f, "DBGrid1");
+    clickCell(grid, 1, 0);
+    typeIntoCell(grid, QStringLiteral("QQ9M"), false);
+    const size_t before = boxes.size();
+    answers = {TMsgBox::No};
+    f->close();
+    EXPECT_GT(boxes.size(), before) << "closing drops the typed row without asking";
+    EXPECT_TRUE(f->isVisible());
+
+    // "Yes" to the save question keeps what was typed.
+    answers = {TMsgBox::Yes};
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(bands().contains(QStringLiteral("QQ9M"))) << bands().join(u',').toStdString();
+}
+
+// "Neu" over a row whose mode is refused: the refusal is told once and the row stays for correction.
+TEST_F(CellLeftOpenTest, NeuOverARefusedBandPlanRowTellsOnceAndKeepsTheRow)
+{
+    auto *f = new TbandplanForm;
+    window.reset(f);
+    f->resize(640, 480);
+    f->show();
+    auto *grid = control<QTableView>(f, "DBGrid1");
+    clickCell(grid, 1, 0);
+    typeIntoField(control<QLineEdit>(f, "ModeEdit"), QStringLiteral("NOSUCH"));
+    const size_t before = boxes.size();
+    bool threw = false;
+    try {
+        control<QPushButton>(f, "NewBtn")->click();
+    } catch (const std::exception &) {
+        threw = true;
+    }
+    EXPECT_FALSE(threw) << "the refusal leaves the button as an exception";
+    EXPECT_EQ(boxes.size(), before + 1) << boxTexts().join(u'/').toStdString();
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+// "Neu" then "Löschen" drops the new row only.
+TEST_F(CellLeftOpenTest, NeuThenLoeschenDropsOnlyTheNewLanguage)
+{
+    auto *f = new TaddlangForm;
+    window.reset(f);
+    f->show();
+    auto *grid = control<QTableView>(f, "DBGrid1");
+    const auto langs = [] {
+        return columnValues(GetCtryDBConnection().Jet(), QStringLiteral("SELECT LANGUAGE FROM LANGUAGE_TAB"));
+    };
+    const QStringList before = langs();
+    clickCell(grid, 2, 0);
+    control<QPushButton>(f, "NewBtn")->click();
+    control<QPushButton>(f, "DeleteBtn")->click();
+    EXPECT_EQ(langs(), before) << "Neu then Löschen deleted a stored language";
+}
+
+class InfoEditorCellLeftOpenTest : public CellLeftOpenTest {
+protected:
+    TInfoEditDlg *open(const QString &table)
+    {
+        TInfoEditDlg *w = ShowInfoTableEdit(QStringLiteral("Default"));
+        QCoreApplication::sendPostedEvents(w);
+        w->resize(727, 346);
+        w->show();
+        auto *tables = control<QComboBox>(w, "TabnameBox");
+        for (int i = 0; i < tables->count() && w->CurrentTable() != table; ++i)
+            KeyClick(tables, Qt::Key_Down);
+        EXPECT_EQ(w->CurrentTable(), table);
+        return w;
+    }
+    int count(const QString &where)
+    {
+        return Scalar(QStringLiteral("SELECT count(*) FROM INF_IOTA WHERE ") + where).toInt();
+    }
+};
+
+// A navigator button pressed while a cell is still open, in a window that keeps the focus in the cell:
+// the row the grid then highlights is the one "-" deletes.
+TEST_F(InfoEditorCellLeftOpenTest, ANavigatorButtonTakesTheOpenCellBeforeLoeschen)
+{
+    Exec(QStringLiteral("Create Table INF_IOTA (IOTA Varchar(10) NOT NULL, Name Varchar(60), "
+                        "CONSTRAINT PK_INF_IOTA PRIMARY KEY (IOTA))"));
+    for (const char *v : {"AF-001", "AS-002", "EU-005", "NA-010", "OC-020"})
+        Exec(QStringLiteral("Insert into INF_IOTA values (\"%1\", \"n\")").arg(QLatin1String(v)));
+    TInfoEditDlg *w = open(QStringLiteral("INF_IOTA"));
+    auto *grid = control<QTableView>(w, "InfGrid");
+    clickCell(grid, 1, 1);
+    grid->setFocus();
+    typeIntoCell(grid, QStringLiteral("A1"), false);
+    control<QPushButton>(w, "NavNext")->click();
+    const QString highlighted = cellText(grid, grid->currentIndex().row(), 0);
+    answers = {TMsgBox::Yes};
+    control<QPushButton>(w, "NavDelete")->click();
+    EXPECT_EQ(count(QStringLiteral("IOTA=\"%1\"").arg(highlighted)), 0) << "the highlighted row stays";
+    EXPECT_EQ(count(QStringLiteral("IOTA=\"AS-002\"")), 1) << "the row typed into was deleted";
+}
+
+// The navigator's edit button puts the chosen row into editing and hands the focus to the grid, so
+// that what is typed next goes into the row's cell.
+TEST_F(InfoEditorCellLeftOpenTest, TheEditButtonHandsTheRowToTheGridForTyping)
+{
+    Exec(QStringLiteral("Create Table INF_IOTA (IOTA Varchar(10) NOT NULL, Name Varchar(60), "
+                        "CONSTRAINT PK_INF_IOTA PRIMARY KEY (IOTA))"));
+    for (const char *v : {"AF-001", "AS-002", "EU-005"})
+        Exec(QStringLiteral("Insert into INF_IOTA values (\"%1\", \"n\")").arg(QLatin1String(v)));
+    TInfoEditDlg *w = open(QStringLiteral("INF_IOTA"));
+    QWidget *top = w->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    auto *grid = control<QTableView>(w, "InfGrid");
+    clickCell(grid, 1, 1);
+    control<QLineEdit>(w, "DirectoryEdit")->setFocus();
+    control<QPushButton>(w, "NavEdit")->click();
+    EXPECT_EQ(w->INFTable().State(), tnk::dataset::DataSetState::Edit);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    KeyClicks(grid, QStringLiteral("X"));
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    ASSERT_NE(editor, nullptr) << "typing into the grid opened no cell";
+    KeyClicks(editor, QStringLiteral("yz"));
+    control<QPushButton>(w, "NavPost")->click();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM INF_IOTA WHERE IOTA=\"AS-002\"")).toString(),
+              QStringLiteral("Xyz"));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the focus left the grid after a navigator button";
 }
 
 } // namespace
