@@ -78,28 +78,29 @@ void TDataBinder::BindEdit(QLineEdit *edit, const QString &field, bool upperCase
             edit->setText(text.toUpper());
             edit->setCursorPosition(pos);
         }
-        // Marked first: entering edit state refreshes the controls, which must keep what was typed.
-        b.dirty = true;
-        if (!BeginEdit(b)) {
-            b.dirty = false;
-            Show(b);
-        }
+        MarkEdited(b);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, at] { WriteReporting(m_bindings[at]); });
     // The text of an editable box is also set by a pick from its list, which the line edit does not
     // report as typed: the pick is an edit of its own.
     if (auto *box = qobject_cast<QComboBox *>(edit->parentWidget()); box && box->lineEdit() == edit)
         connect(box, &QComboBox::activated, this, [this, at] {
-            Binding &b = m_bindings[at];
-            b.dirty = true;
-            if (BeginEdit(b)) {
+            if (Binding &b = m_bindings[at]; MarkEdited(b))
                 WriteReporting(b);
-            } else {
-                b.dirty = false;
-                Show(b);
-            }
         });
     Show(b);
+}
+
+// Marked first: entering edit state refreshes the controls, which must keep what was typed. A row
+// that cannot be edited shows its stored value again.
+bool TDataBinder::MarkEdited(Binding &b)
+{
+    b.dirty = true;
+    if (BeginEdit(b))
+        return true;
+    b.dirty = false;
+    Show(b);
+    return false;
 }
 
 void TDataBinder::BindMemo(QPlainTextEdit *memo, const QString &field)
@@ -110,12 +111,7 @@ void TDataBinder::BindMemo(QPlainTextEdit *memo, const QString &field)
         if (m_showing)
             return;
         Binding &b = m_bindings[at];
-        // Marked first: entering edit state refreshes the controls, which must keep what was typed.
-        b.dirty = true;
-        if (!BeginEdit(b)) {
-            b.dirty = false;
-            Show(b);
-        }
+        MarkEdited(b);
     });
     Show(m_bindings[at]);
 }
@@ -125,14 +121,8 @@ void TDataBinder::BindCheck(QCheckBox *box, const QString &field)
     Add(Kind::Check, box, field);
     const size_t at = m_bindings.size() - 1;
     connect(box, &QCheckBox::clicked, this, [this, at] {
-        Binding &b = m_bindings[at];
-        b.dirty = true;
-        if (BeginEdit(b)) {
+        if (Binding &b = m_bindings[at]; MarkEdited(b))
             WriteReporting(b);
-        } else {
-            b.dirty = false;
-            Show(b);
-        }
     });
     Show(m_bindings[at]);
 }
@@ -147,12 +137,7 @@ void TDataBinder::BindDateTime(QDateTimeEdit *edit, const QString &field)
         if (m_showing)
             return;
         Binding &b = m_bindings[at];
-        // Marked first: entering edit state refreshes the controls, which must keep what was typed.
-        b.dirty = true;
-        if (!BeginEdit(b)) {
-            b.dirty = false;
-            Show(b);
-        }
+        MarkEdited(b);
     });
     connect(edit, &QDateTimeEdit::editingFinished, this, [this, at] { WriteReporting(m_bindings[at]); });
     Show(m_bindings[at]);
@@ -171,14 +156,8 @@ void TDataBinder::BindLookup(QComboBox *combo, const QString &field, TDataSet *l
         Show(m_bindings[at]);
     });
     connect(combo, &QComboBox::activated, this, [this, at] {
-        Binding &b = m_bindings[at];
-        b.dirty = true;
-        if (BeginEdit(b)) {
+        if (Binding &b = m_bindings[at]; MarkEdited(b))
             WriteReporting(b);
-        } else {
-            b.dirty = false;
-            Show(b);
-        }
     });
     FillLookup(b);
     Show(b);

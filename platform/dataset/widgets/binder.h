@@ -87,6 +87,9 @@ private:
 
     Binding &Add(Kind kind, QWidget *control, const QString &field);
     void Show(Binding &b);
+    // What the operator typed or picked makes the row edited; false (and the stored value shown) when
+    // it cannot be.
+    bool MarkEdited(Binding &b);
     void ShowReadOnly(Binding &b, bool readOnly);
     void Write(Binding &b);
     // Write, with a failure told to OnError.
