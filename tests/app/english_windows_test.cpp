@@ -61,14 +61,15 @@ namespace {
 
 // Names and data that read the same in German and English.
 const QSet<QString> kSameInBothLanguages{
-    QStringLiteral("TARNWICK"), QStringLiteral("QSL"), QStringLiteral("QSO"), QStringLiteral("QTH"),
+    QStringLiteral("TARNWICK"), QStringLiteral("QSL"),  QStringLiteral("QSO"),  QStringLiteral("QTH"),
     QStringLiteral("DXCC"),     QStringLiteral("LoTW"), QStringLiteral("ADIF"), QStringLiteral("RST"),
 };
 
 // A field of the database shown by its name ("MODE", "LOW_FREQ"): a name, in both languages.
 bool isFieldName(const QString &text)
 {
-    static const QRegularExpression field(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$"));
+    static const QRegularExpression field(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$"));
     return field.match(text).hasMatch();
 }
 
@@ -163,15 +164,7 @@ protected:
     // The items of the main menu that open something, in menu order.
     QList<QAction *> menuItems() const
     {
-        static const QSet<QString> skipped{QStringLiteral("FileExitItem"), QStringLiteral("Language")};
-        QList<QAction *> items;
-        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
-            for (QAction *a : menu->actions())
-                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
-                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
-                    !items.contains(a))
-                    items << a;
-        return items;
+        return MainMenuItems({QStringLiteral("FileExitItem"), QStringLiteral("Language")});
     }
     QList<QWidget *> openWindows() const
     {
@@ -353,7 +346,8 @@ TEST_F(EnglishWindows, EveryItemOfTheMenuReachesWhatItOpens)
             failures << item + QStringLiteral(": threw ") + QString::fromUtf8(e.what());
         }
         for (const QString &box : boxTexts().mid(boxesBefore))
-            if (box.contains(QStringLiteral("nicht verfügbar")) || box.contains(QStringLiteral("not available")))
+            if (box.contains(QStringLiteral("nicht verfügbar")) ||
+                box.contains(QStringLiteral("not available")))
                 failures << item + QStringLiteral(": ") + box;
         for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
             if (sub->isVisible() && (!sub->widget() || !sub->widget()->isVisibleTo(sub)))
@@ -362,7 +356,8 @@ TEST_F(EnglishWindows, EveryItemOfTheMenuReachesWhatItOpens)
         // A window closed by its own means takes its frame along.
         for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>())
             if (sub->isVisible())
-                failures << item + QStringLiteral(": a frame left after closing \"") + sub->windowTitle() + u'"';
+                failures << item + QStringLiteral(": a frame left after closing \"") + sub->windowTitle() +
+                                u'"';
     }
     EXPECT_GE(triggered, 90);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();

@@ -89,10 +89,6 @@ protected:
         QApplication::setActiveWindow(main.get());
         main->SetHelpFile(false);
     }
-    QAction *MenuItem(const char *name) const
-    {
-        return main->findChild<QAction *>(QString::fromLatin1(name));
-    }
     QWidget *Child(const char *className) const
     {
         for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())

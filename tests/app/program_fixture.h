@@ -21,7 +21,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -73,6 +76,22 @@ protected:
         main = std::make_unique<TMainForm>();
         main->Initialized = true;
         main->show();
+    }
+    QAction *MenuItem(const char *name) const
+    {
+        return main->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    // The items of the main menu that open something, in menu order, but for those named in `skipped`.
+    QList<QAction *> MainMenuItems(const QSet<QString> &skipped) const
+    {
+        QList<QAction *> items;
+        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
+            for (QAction *a : menu->actions())
+                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
+                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
+                    !items.contains(a))
+                    items << a;
+        return items;
     }
 
     std::unique_ptr<TMainForm> main;

@@ -51,10 +51,6 @@ protected:
         tnk::logview::ResetGridLoadingHooks();
         ProgramOnLogTest::TearDown();
     }
-    QAction *MenuItem(const char *name) const
-    {
-        return main->findChild<QAction *>(QString::fromLatin1(name));
-    }
     QWidget *Child(const char *className) const
     {
         for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())

@@ -77,16 +77,8 @@ protected:
     // the program are walked on their own.
     QList<QAction *> menuItems() const
     {
-        static const QSet<QString> skipped{QStringLiteral("FileExitItem"), QStringLiteral("Language"),
-                                           QStringLiteral("NeueOberflcheLaden1")};
-        QList<QAction *> items;
-        for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
-            for (QAction *a : menu->actions())
-                if (!a->menu() && !a->isSeparator() && !a->objectName().isEmpty() &&
-                    !skipped.contains(a->objectName()) && !a->property("tnkWindowListEntry").toBool() &&
-                    !items.contains(a))
-                    items << a;
-        return items;
+        return MainMenuItems({QStringLiteral("FileExitItem"), QStringLiteral("Language"),
+                              QStringLiteral("NeueOberflcheLaden1")});
     }
     QList<QMdiSubWindow *> frames() const
     {
