@@ -14,7 +14,6 @@
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/messages.h"
-#include "core/widgets/window_mnemonics.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
@@ -148,8 +147,6 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();
-    // The page tabs' letters (and the buttons') are the window's while it has the focus, not the menu's.
-    new TWindowMnemonics(this);
 
     connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
