@@ -190,13 +190,19 @@ void TQSOEntry::SelectQTH(qint32 qthId)
         if (IsEditMode() && now != OldQTHID && m_statPanel.Check)
             m_statPanel.Check->RememberNewKeys(IdOf(Value(LogBook(), "L_MyQTHID")));
         TakeQTHSnapshot();
-        if (!Updating)
-            QsoEntryServices().RefreshQuickViews();
+        if (!Updating) {
+            // Path, award references, prompts, statistics and map follow the chosen QTH as they follow
+            // its changed coordinates; the long path comes from the new distance, not the previous one.
+            ComputeDistanceAndHeading();
+            RefreshInfoPanes();
+        }
     } catch (...) {
         emit QTHListsChanged();
+        UpdateLongPath();
         throw;
     }
     emit QTHListsChanged();
+    UpdateLongPath();
 }
 
 void TQSOEntry::CreateQTH(const QString &name, int kind)

@@ -4,6 +4,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/seams/map_seam.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/locator.h"
@@ -12,6 +13,7 @@
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_options_dialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -563,6 +566,126 @@ TEST_F(QsoFieldsWindow, QTHBoxListsTheStationsQTHsAndAPickSwitchesToIt)
     EXPECT_EQ(window->Entry().PQTH().FieldByName("P_QTHID").AsInteger(), 11);
     EXPECT_EQ(Control<QLineEdit>(window, "PQTHNameEdit")->text(), "/P");
     EXPECT_EQ(box->currentText(), "Eifel");
+}
+
+// Another of the station's QTHs, picked in the QTH box or named in the QTH-name field, brings its award
+// references, its path (distance, heading, long path), its place on the map and in the propagation
+// prediction, in a new QSO and in a stored one; the save keeps them with that QTH.
+TEST_F(QsoFieldsWindow, AnotherWorkedQTHBringsItsReferencesPathAndPlace)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL0AA', MY_LONGITUDE = 13.4, MY_LATITUDE = 52.5 WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
+    SettingsIni().WriteString("QSO_Edit", "AutoUpdateMap", "1");
+    double partnerLatitude = 0, pathLatitude = 0;
+    struct TMapReset {
+        ~TMapReset() { ResetMapSeam(); }
+    } mapReset;
+    MapSeam().SetPropagationPartner = [&](const QString &, int, double, double latitude, double) {
+        partnerLatitude = latitude;
+    };
+    MapSeam().ShowQSOPathOnMap = [&](const QString &, double, double latitude, double, double) {
+        pathLatitude = latitude;
+    };
+    // Coordinates and locator agree, as the window stores them.
+    const auto addQTH = [this](int id, const char *name, const char *qth, const char *locator,
+                               const char *reference) {
+        double longitude = 0, latitude = 0;
+        LocatorToPosition(locator, longitude, latitude);
+        MainConnection().Execute(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_QTH, P_DXCC, P_REGION, P_QTHLOCATOR, "
+            "P_LONGITUDE, P_LATITUDE, P_DIPL_1) VALUES (:id, 3, :name, :qth, 'DL', 'NRW', :loc, :lon, :lat, "
+            ":ref)",
+            {{"id", id},
+             {"name", name},
+             {"qth", qth},
+             {"loc", locator},
+             {"lon", longitude},
+             {"lat", latitude},
+             {"ref", reference}});
+    };
+    const auto reference = [](TQSOEdit *window) {
+        auto *tree = Control<QTreeWidget>(window, "QTHStatTree");
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == "Diplom 1")
+                return tree->topLevelItem(i)->text(1);
+        return QStringLiteral("<no node>");
+    };
+    enum TWay { PickedWithTheMouse, NameTyped };
+    const struct {
+        bool stored;
+        TWay way;
+    } cases[] = {
+        {false, PickedWithTheMouse}, {false, NameTyped}, {true, PickedWithTheMouse}, {true, NameTyped}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? "stored QSO, " : "new QSO, ") +
+                     (c.way == NameTyped ? "name typed" : "picked"));
+        Exec("DELETE FROM LOGBOOK");
+        Exec("DELETE FROM PQTH");
+        Exec("DELETE FROM CALLBOOK");
+        StoreQSO(7, "DL1ABC", 3, 10);
+        addQTH(10, "HomeQTH", "Bonn", "JO30RR", "D-123");
+        addQTH(11, "/P", "Teneriffa", "IL18QI", "D-999");
+        Exec("UPDATE CALLBOOK SET C_QTHID = 10 WHERE C_CALLID = 3");
+        Exec("UPDATE LOGBOOK SET L_DATE = 45000, L_TIME = 0.5, L_DISTANZ = 455, L_AZIMUTH = 245 "
+             "WHERE L_QSONR = 7");
+        TQSOEdit *window = Open();
+        window->show();
+        auto *call = Control<QLineEdit>(window, "LCallEdit");
+        if (c.stored) {
+            ASSERT_TRUE(EditQSO(7));
+        } else {
+            call->setFocus();
+            KeyClicks(call, "dl1abc");
+            KeyClick(call, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        TQSOEntry &e = window->Entry();
+        Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        ASSERT_EQ(e.PQTH().FieldByName("P_QTHID").AsInteger(), 10);
+        EXPECT_EQ(reference(window), "D-123");
+        const int home = int(e.LogBook().FieldByName("L_DISTANZ").AsInteger());
+        EXPECT_GT(home, 400);
+        EXPECT_LT(home, 500);
+
+        if (c.way == PickedWithTheMouse) {
+            auto *box = Control<QComboBox>(window, "QTHBox");
+            box->setFocus();
+            box->showPopup();
+            QAbstractItemView *list = box->view();
+            QTRY_VERIFY(list->isVisible());
+            const int row = box->findText("Teneriffa");
+            ASSERT_GE(row, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(row, 0)).center());
+            QTRY_VERIFY(!list->isVisible());
+        } else {
+            auto *name = Control<QLineEdit>(window, "PQTHNameEdit");
+            name->setFocus();
+            name->selectAll();
+            KeyClicks(name, "/p");
+            KeyClick(name, Qt::Key_Tab);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(e.PQTH().FieldByName("P_QTHID").AsInteger(), 11);
+        EXPECT_EQ(reference(window), "D-999");
+        const int away = int(e.LogBook().FieldByName("L_DISTANZ").AsInteger());
+        EXPECT_GT(away, 3000);
+        EXPECT_LT(away, 4500);
+        EXPECT_TRUE(
+            Control<QLabel>(window, "LongPathLabel")->text().startsWith(QString("%1 km").arg(40000 - away)))
+            << Control<QLabel>(window, "LongPathLabel")->text().toStdString();
+        EXPECT_LT(partnerLatitude, 30); // Tenerife, not the Rhineland
+        EXPECT_LT(pathLatitude, 30);
+
+        boxes.clear();
+        KeyClick(call, Qt::Key_F10);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+        const QString saved = c.stored ? "L_QSONR = 7" : "L_QSONR <> 7";
+        EXPECT_EQ(Int("SELECT L_QTHID FROM LOGBOOK WHERE " + saved), 11);
+        EXPECT_EQ(Int("SELECT L_DISTANZ FROM LOGBOOK WHERE " + saved), away);
+        delete window;
+    }
 }
 
 // A QSO opened for editing shows what the same QSO shows while it is typed: its award references,
