@@ -604,7 +604,8 @@ bool StartAGWController(TTNKINI &ini)
         if (!startProgram(program))
             return false;
     }
-    const bool tcp = ini.ReadBool(kPacketSection, QStringLiteral("TCP"));
+    // A missing key is TCP, as the settings dialog shows it: the engine's library does not exist here.
+    const bool tcp = ini.ReadBoolDef(kPacketSection, QStringLiteral("TCP"), true);
     if (tcp && qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
         return true;
     if (!tcp) {

@@ -6,11 +6,13 @@
 #include "cluster/agw_link.h"
 #include "cluster/ui/agw_init_msg.h"
 #include "cluster/ui/cluster_services.h"
+#include "cluster/ui/packet_settings_dialog.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/seams/not_available.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTcpServer>
@@ -80,6 +82,50 @@ TEST_F(AgwInitMsgTest, StartShowsTheWindowAndTheEndOfTheWaitClosesItAndStartsThe
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("Packet_Type")), "PKTENG");
     EXPECT_TRUE(WaitFor([&] { return engine.hasPendingConnections(); })); // the link went to the engine
     EXPECT_TRUE(boxes.empty());
+}
+
+// The start takes the transport the settings dialog shows, also before that dialog was ever closed: a
+// missing key is TCP in both, since the engine's library does not exist on this system.
+TEST_F(AgwInitMsgTest, TheStartTakesTheTransportTheSettingsDialogShows)
+{
+    const struct {
+        const char *stored; // nullptr: no key
+        bool tcp;
+    } cases[] = {{nullptr, true}, {"0", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        QTcpServer engine;
+        ASSERT_TRUE(engine.listen(QHostAddress::LocalHost, 0));
+        WriteSetting(QStringLiteral("AGW_PacketMonitor"), QStringLiteral("/bin/true"));
+        WriteSetting(QStringLiteral("TCPAdr"), QStringLiteral("127.0.0.1"));
+        WriteSetting(QStringLiteral("AGWPort"), QString::number(engine.serverPort()));
+        WriteSetting(QStringLiteral("My_Packet_Call"), QStringLiteral("DL1ABC"));
+        if (c.stored)
+            WriteSetting(QStringLiteral("TCP"), QString::fromLatin1(c.stored));
+        ASSERT_EQ(SettingsIni().ReadString(QStringLiteral("Packet"), QStringLiteral("TCP")).isEmpty(),
+                  !c.stored);
+        {
+            TWINPRInit dialog(false);
+            auto *tcp = dialog.findChild<QCheckBox *>(QStringLiteral("TCPIPCheckBox"));
+            ASSERT_NE(tcp, nullptr);
+            EXPECT_EQ(tcp->isChecked(), c.tcp);
+        }
+        boxes.clear();
+        EXPECT_EQ(StartAGWController(SettingsIni()), c.tcp);
+        TPKAGW *link = GetAGWControl();
+        if (c.tcp) {
+            ASSERT_NE(link, nullptr);
+            link->EndEngineWait();
+            EXPECT_TRUE(WaitFor([&] { return engine.hasPendingConnections(); }));
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(link, nullptr);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("AGWDLL32.DLL "))) << boxes[0].toStdString();
+        }
+        FreeCurrentPacketController();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(AgwInitMsgTest, TheWaitsTimerClosesTheWindow)
