@@ -473,7 +473,8 @@ void SetICOMAddressText(TTKTransControl *control, const QString &text)
         // The address stays as it was: the addresses above belong to controllers.
         TMessageBoxRequest box;
         box.icon = TMsgBox::Warning;
-        box.text = FormatPattern(TranslateText(QStringLiteral("INVICOMADDR")), {text});
+        box.text = FormatPattern(TranslateText(QStringLiteral("INVICOMADDR")),
+                                 {text, QString::number(TTXICOM::HighestRadioAddress)});
         box.buttons = TMsgBox::Ok;
         ShowMessageBox(nullptr, box);
         return;

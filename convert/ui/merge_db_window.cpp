@@ -2,6 +2,7 @@
 
 #include "convert/ui/import_window.h"
 #include "core/base/dialog_hooks.h"
+#include "core/base/help_topics.h"
 #include "core/base/program_values.h"
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
@@ -90,6 +91,7 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
 {
     setObjectName(QStringLiteral("MergeDBForm"));
     setWindowTitle(QStringLiteral("QSO's aus anderer TARNWICK Datenbank importieren"));
+    SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::ImportQSOs));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
 

@@ -61,6 +61,16 @@ QString TimeText(const QVariant &value)
     return time.isValid() ? time.toString(TimeOfDayFormat()) : value.toString();
 }
 
+// A date shows in the user's short date form, as in every other window.
+QString DateText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date().toString(ShortDateFormat(ProgramValues()));
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(ShortDateFormat(ProgramValues()));
+    return value.toString();
+}
+
 } // namespace
 
 TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : TTNKBaseForm(parent)
@@ -76,7 +86,7 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
     m_grid.DisplayTextHook = [this](int column, const QVariant &value) {
         if (column >= 0 && column < m_grid.ColumnCount() && IsTimeColumn(m_grid.Column(column).FieldName))
             return TimeText(value);
-        return value.toString();
+        return DateText(value);
     };
 
     m_control = new tnk::grid::TGridControl(this);

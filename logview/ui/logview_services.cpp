@@ -1,5 +1,6 @@
 #include "logview/ui/logview_services.h"
 
+#include "core/base/help_topics.h"
 #include "core/base/process_exit.h"
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
@@ -8,6 +9,7 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/logview_seam.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/help_viewer.h"
@@ -133,6 +135,7 @@ void RegisterLogviewServices()
     tnk::logview::GridLoadingHooks().EditQuery = EditQueryDefinition;
     tnk::logview::GridLoadingHooks().ChooseDefinitionFile = [](const QString &folder) {
         TOpenReportDLG dialog(folder, QApplication::activeWindow());
+        SetWindowHelpKeyword(&dialog, QString::fromUtf8(tnk::help::LogbookView));
         return ExecModalDialog(dialog) == QDialog::Accepted ? dialog.GetFileName() : QString();
     };
 }

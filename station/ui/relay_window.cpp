@@ -133,7 +133,8 @@ void TTXRELAYD::startClicked()
         // The driver keeps the address it had: above 127 no device would answer to it.
         TMessageBoxRequest box;
         box.icon = TMsgBox::Warning;
-        box.text = FormatPattern(TranslateText(QStringLiteral("INVICOMADDR")), {typed});
+        box.text =
+            FormatPattern(TranslateText(QStringLiteral("INVICOMADDR")), {typed, QStringLiteral("127")});
         box.buttons = TMsgBox::Ok;
         ShowMessageBox(this, box);
     } else {

@@ -9,6 +9,7 @@
 #include "core/seams/logview_seam.h"
 #include "core/seams/map_seam.h"
 #include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/help_viewer.h"
 #include "logview/grid_loading.h"
@@ -316,6 +317,82 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
         const QString folder = HtmlHelpViewer()->HelpFile();
         EXPECT_EQ(QFileInfo(folder).fileName(),
                   language < 0 ? QStringLiteral("help") : QStringLiteral("English"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.window) + (language < 0 ? " (German)" : " (English)"));
+            inDialog.clear();
+            QWidget *control = c.open();
+            QApplication::processEvents();
+            const QString topic = control ? F1(control) : inDialog;
+            EXPECT_EQ(topic, c.topic) << boxTexts().join(u'|').toStdString();
+            onModal = nullptr;
+            CloseWindows();
+        }
+        main.reset();
+    }
+}
+
+// The other windows and dialogs that name a page of their own: F1 in them shows it.
+TEST_F(ProgramHelp, F1InTheOtherWindowsWithAPageShowsIt)
+{
+    struct Case {
+        const char *window;
+        std::function<QWidget *()> open; // as above: null when F1 was pressed in a modal dialog
+        QString topic;
+    };
+    QString inDialog;
+    const auto pressInDialog = [&](QDialog &dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        inDialog = F1(&dialog);
+        return int(QDialog::Rejected);
+    };
+    const auto modal = [&](const char *item) {
+        return [&, item]() -> QWidget * {
+            onModal = pressInDialog;
+            inDialog = QStringLiteral("no dialog");
+            if (QAction *action = MenuItem(item))
+                action->trigger();
+            else
+                inDialog = QStringLiteral("no menu item %1").arg(QLatin1String(item));
+            return nullptr;
+        };
+    };
+    const auto window = [&](const char *item, const char *className) {
+        return [&, item, className]() -> QWidget * {
+            if (QAction *action = MenuItem(item))
+                action->trigger();
+            return Child(className);
+        };
+    };
+    const Case cases[] = {
+        {"QSO round", window("QSORound1", "TRoundQSO"), Topic(tnk::help::RoundTableQSO)},
+        {"QSO window's round panel",
+         [&]() -> QWidget * {
+             MenuItem("QSOaddieren1")->trigger();
+             QWidget *qso = Child("TQSOEdit");
+             QWidget *panel = qso ? qso->findChild<QWidget *>(QStringLiteral("RoundQSOPanel")) : nullptr;
+             if (panel)
+                 panel->show();
+             return panel ? panel->findChildren<QAbstractButton *>().value(0) : nullptr;
+         },
+         Topic(tnk::help::RoundTableQSO)},
+        {"call book look-up", window("CDCallbookMnu", "TCDCallBookform"), Topic(tnk::help::CallbookDatabase)},
+        {"call book settings", modal("CallbuchCD1"), Topic(tnk::help::CallbookDatabase, "Configure")},
+        {"statistic selection",
+         [&]() -> QWidget * {
+             onModal = pressInDialog;
+             inDialog = QStringLiteral("no dialog");
+             StatsSeam().ShowStatRepSelection(0);
+             return nullptr;
+         },
+         Topic(tnk::help::StatisticViews)},
+        {"cross-table view", window("TestWindow1", "TTestWindowForm"), Topic(tnk::help::PivotTables)},
+        {"QSO group definition", modal("QSOGruppedefinieren1"), Topic(tnk::help::QSOGroups, "Create")},
+        {"import from another log", window("MnuImpTNKDB", "TMergeDBForm"), Topic(tnk::help::ImportQSOs)},
+        {"log view chooser", modal("ShoeLogviewDlg"), Topic(tnk::help::LogbookView)},
+    };
+    for (int language : {-1, 0}) {
+        Start(language);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.window) + (language < 0 ? " (German)" : " (English)"));
             inDialog.clear();

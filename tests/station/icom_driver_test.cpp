@@ -1,6 +1,7 @@
 #include "station_fixture.h"
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/outside/serial_port.h"
 #include "station/icom_driver.h"
 #include "station/trace_log.h"
@@ -198,6 +199,11 @@ TEST_F(IcomTest, StoredAndTypedAddressesTakeEveryRadioAddress)
         EXPECT_EQ(d.Address, c.address);
         EXPECT_EQ(GetICOMAddressText(&d), c.address ? QString::number(c.address) : QString());
     }
+    // the refusal names the addresses a radio can have
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    SetICOMAddressText(&d, "224");
+    EXPECT_EQ(boxes.back(), "\"224\" is not a valid ICOM address (0 to 223).");
+    UnloadDictionary();
     // a typed address is where the start's request goes
     SetICOMAddressText(&d, "164");
     EXPECT_TRUE(radio->Take().endsWith(Hex("FE FE A4 E0 03 FD")));

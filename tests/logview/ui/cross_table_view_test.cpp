@@ -1,3 +1,4 @@
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/logview_seam.h"
@@ -99,8 +100,9 @@ TEST_F(CrossTableViewTest, OpensOnEightyAndFortyMetresWithEveryQsoField)
     EXPECT_FALSE(window->GridControl()->FilterBar()->Text().isEmpty());
 }
 
-// Time and duration are day fractions: the grid shows the time of day, not a date on 30 Dec 1899.
-TEST_F(CrossTableViewTest, TimeAndDurationShowAsTimes)
+// Dates show in the user's date form, not as ISO text; time and duration are day fractions: the grid
+// shows the time of day, not a date on 30 Dec 1899.
+TEST_F(CrossTableViewTest, DatesShowAsDatesAndTimeAndDurationAsTimes)
 {
     Exec("UPDATE LOGBOOK SET L_TIME = #12/30/1899 10:05:07#, L_DURATION = #12/30/1899 00:12:30# "
          "WHERE L_QSONR = 1");
@@ -110,15 +112,14 @@ TEST_F(CrossTableViewTest, TimeAndDurationShowAsTimes)
     window->Query().FetchAll();
     tnk::grid::TGridModel &g = window->Grid();
     const int nr = g.FindColumnByField("L_QSONR");
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
     const struct {
         int qso;
         const char *field;
         const char *shown;
     } cases[] = {
-        {1, "L_TIME", "10:05:07"},
-        {1, "L_DURATION", "00:12:30"},
-        {2, "L_TIME", "10:00:00"},
-        {2, "L_DURATION", ""},
+        {1, "L_DATE", "10.01.2020"}, {1, "L_TIME", "10:05:07"}, {1, "L_DURATION", "00:12:30"},
+        {2, "L_TIME", "10:00:00"},   {2, "L_DURATION", ""},
     };
     for (const auto &c : cases) {
         const int column = g.FindColumnByField(c.field);

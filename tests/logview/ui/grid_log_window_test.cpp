@@ -1636,6 +1636,13 @@ TEST_F(GridLogWindowTest, EveryOrderShowsTheRowsOfTheWholeSortOnALogOfEqualDates
     ASSERT_EQ(whole().size(), 260);
     EXPECT_TRUE(OrderLine().contains("L_DATE  Desc,L_TIME  Desc"));
     EXPECT_EQ(shown(), whole());
+    // "Load all" (also the first step of an export) reads the rows not read yet: those read by key and
+    // those read after them stand in the statement's order.
+    tnk::test::control<QPushButton>(window, "LoadAllBtn")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->TabQuery().AllFetched());
+    EXPECT_EQ(shown(), whole());
+    open("MyView");
     // Each click, then the view opened again as the last one, in the order it keeps.
     const std::pair<const char *, const char *> columns[] = {
         {"L_DATE", "L_DATE"}, {"L_CALL", "L_CALL"}, {"BAND", "Int(L_QRG / 1000)"}};
