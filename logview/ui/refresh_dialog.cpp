@@ -95,7 +95,7 @@ TRefreshForm::TRefreshForm(QWidget *parent) : TTNKDialogForm(parent)
     if (QCheckBox *coordinates = Box("CoordinatesB"))
         coordinates->setToolTip(QStringLiteral("Länge, Breite und QTH-Lokator"));
     auto *buttons = new QHBoxLayout;
-    auto *refresh = new QPushButton(QStringLiteral("Refresh QSOs"), this);
+    auto *refresh = m_refreshBtn = new QPushButton(QStringLiteral("Refresh QSOs"), this);
     refresh->setObjectName(QStringLiteral("RefreshBtn"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
@@ -154,13 +154,25 @@ TRefreshOptions TRefreshForm::Options() const
 
 void TRefreshForm::CancelBtnClick()
 {
-    m_stop = true;
-    if (!m_running)
-        reject();
+    reject();
+}
+
+void TRefreshForm::reject()
+{
+    // The run lets events through for its Cancel: a close now would leave it walking unseen. It
+    // stops after the QSO at hand and then closes the dialog.
+    if (m_running) {
+        m_stop = true;
+        return;
+    }
+    TTNKDialogForm::reject();
 }
 
 void TRefreshForm::RefreshBtnClick()
 {
+    // A second click while the run lets events through would walk the QSOs again inside it.
+    if (m_running)
+        return;
     TQSORefresher refresher(MainConnection().Jet());
     refresher.Options = Options();
     if (!refresher.Options.Any()) {
@@ -193,18 +205,26 @@ void TRefreshForm::RefreshBtnClick()
         ->setText(TranslateText(QStringLiteral("Anzahl Datensätze :")));
     m_stop = false;
     m_running = true;
-    try {
-        m_refreshed = refresher.Run(QSOList);
-        ReleaseProgressGauge();
-    } catch (const std::exception &error) {
+    m_refreshBtn->setEnabled(false);
+    const auto runEnds = [this] {
         ReleaseProgressGauge();
         m_running = false;
+        m_refreshBtn->setEnabled(true);
+    };
+    try {
+        m_refreshed = refresher.Run(QSOList);
+    } catch (const std::exception &error) {
+        runEnds();
         qCWarning(lcLogview, "refresh failed: %s", error.what());
         ShowErrorMessage(QString::fromUtf8(error.what()), this);
         return;
     }
-    m_running = false;
-    accept();
+    runEnds();
+    // A stopped run keeps what it saved; the dialog closes as cancelled.
+    if (m_stop)
+        TTNKDialogForm::reject();
+    else
+        accept();
 }
 
 TDXCCListDlg::TDXCCListDlg(const QString &call, const QStringList &candidates, const QString &present,

@@ -22,6 +22,8 @@ public:
     tnk::logview::TRefreshOptions Options() const;
     void RefreshBtnClick();
     void CancelBtnClick();
+    // During a run, Escape and the window's close button stop it as Cancel does.
+    void reject() override;
     int Refreshed() const { return m_refreshed; }
     // Replaces the callbook look-up (tests).
     std::function<bool(const QString &call, TCDCallData &record)> LookUp;
@@ -32,6 +34,7 @@ protected:
 private:
     QCheckBox *Box(const char *name) const;
     QLabel *m_info = nullptr;
+    QPushButton *m_refreshBtn = nullptr;
     bool m_stop = false;
     bool m_running = false;
     int m_refreshed = 0;

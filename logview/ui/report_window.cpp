@@ -208,8 +208,8 @@ TTNKReportForm::TTNKReportForm(QWidget *parent)
     connect(b[2], &QPushButton::clicked, this, &TTNKReportForm::cmdEditReportClick);
     connect(b[3], &QPushButton::clicked, this, &TTNKReportForm::CreateRepButtonClick);
     connect(b[4], &QPushButton::clicked, this, &TTNKReportForm::ExportBtnClick);
-    connect(m_sources, &QListWidget::itemClicked, this, &TTNKReportForm::ChooseDataSource);
-    connect(m_sources, &QListWidget::itemDoubleClicked, this, &TTNKReportForm::ChooseDataSource);
+    // The current row is the data source, whether the mouse or the arrow keys moved there.
+    connect(m_sources, &QListWidget::currentRowChanged, this, &TTNKReportForm::ChooseDataSource);
     connect(m_refresh, &QToolButton::clicked, this, &TTNKReportForm::ReadDrive);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &TTNKReportForm::NodeExpanded);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TTNKReportForm::NodeChanged);

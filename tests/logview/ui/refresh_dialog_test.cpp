@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +144,72 @@ TEST_F(RefreshDialogTest, CancelDuringTheRunStopsAfterTheCurrentQSO)
     EXPECT_EQ(Qth(1, "P_CONTINENT"), "");
     EXPECT_EQ(form.Refreshed(), 1);
     EXPECT_EQ(GaugeForm(), nullptr);
+}
+
+// Escape or the window's close button while the run waits on the operator act as Cancel: the QSO
+// at hand is finished, no later one is begun, and the dialog stays until then and closes cancelled.
+TEST_F(RefreshDialogTest, EscapeOrClosingDuringTheRunStopsItAsCancelDoes)
+{
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Escape",
+         [&] {
+             auto *field = form.findChild<QCheckBox *>("ContinentB");
+             field->setFocus();
+             QTest::keyClick(field, Qt::Key_Escape);
+         }},
+        {"close", [&] { form.close(); }},
+    };
+    for (const auto &[way, stop] : ways) {
+        SCOPED_TRACE(way);
+        Exec("UPDATE PQTH SET P_CONTINENT = ''");
+        form.QSOList = {"2", "1"};
+        bool shownDuringRun = false;
+        onModal = [&](QDialog &d) {
+            stop();
+            shownDuringRun = form.isVisible();
+            d.reject();
+            return d.result();
+        };
+        form.setResult(0);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        Check("ContinentB");
+        Check("DXCCB");
+        QTest::mouseClick(form.findChild<QPushButton *>("RefreshBtn"), Qt::LeftButton);
+        EXPECT_TRUE(shownDuringRun);
+        EXPECT_EQ(Qth(2, "P_CONTINENT"), "EU");
+        EXPECT_EQ(Qth(1, "P_CONTINENT"), "");
+        EXPECT_EQ(form.Refreshed(), 1);
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(GaugeForm(), nullptr);
+    }
+}
+
+// "Refresh QSOs" clicked again while a run works starts nothing: the QSOs are walked once.
+TEST_F(RefreshDialogTest, ASecondClickDuringTheRunStartsNoSecondRun)
+{
+    int choices = 0;
+    bool buttonEnabled = true;
+    onModal = [&](QDialog &d) {
+        if (++choices == 1) {
+            auto *button = form.findChild<QPushButton *>("RefreshBtn");
+            buttonEnabled = button->isEnabled();
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        d.reject();
+        return d.result();
+    };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Check("DXCCB");
+    QTest::mouseClick(form.findChild<QPushButton *>("RefreshBtn"), Qt::LeftButton);
+    EXPECT_EQ(choices, 1);
+    EXPECT_FALSE(buttonEnabled);
+    EXPECT_EQ(form.Refreshed(), 2);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.findChild<QPushButton *>("RefreshBtn")->isEnabled());
 }
 
 } // namespace

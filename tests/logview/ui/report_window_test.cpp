@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -162,6 +163,51 @@ TEST_F(ReportWindowTest, CallerSelectionComesFirstAndAGroupRestrictsViewingButNo
     EXPECT_EQ(SettingsIni().ReadString("COMMON", "LastReport"), reportFile);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(SharedReportForm());
+}
+
+// The list's current row is the data source, moved there by the mouse or the arrow keys alike; the
+// label shows it and View runs on it.
+TEST_F(ReportWindowTest, ArrowKeysInTheDataSourceListChooseTheDataSource)
+{
+    QWidget caller;
+    caller.setWindowTitle("Log 1");
+    ShowReportForm(&caller, QString());
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_TRUE(form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto *sources = form->findChild<QListWidget *>("DataSourceList");
+    auto *label = form->findChild<QLabel *>("GroupLabel");
+    ASSERT_GE(sources->count(), 4);
+    QTest::mouseClick(sources->viewport(), Qt::LeftButton, {},
+                      sources->visualItemRect(sources->item(1)).center());
+    ASSERT_EQ(form->DataSourceId(), 0);
+    ASSERT_EQ(label->text(), "ALL QSO's (entire Logbook)");
+
+    const struct {
+        Qt::Key key;
+        qint32 id;
+        const char *label;
+    } steps[] = {
+        {Qt::Key_Down, 7, "Contest"},
+        {Qt::Key_Down, -3, "QSO's selected to Print QSL Cards"},
+        {Qt::Key_Up, 7, "Contest"},
+        {Qt::Key_Home, -2, "QSO's selected in Window:Log 1"},
+        {Qt::Key_Down, 0, "ALL QSO's (entire Logbook)"},
+        {Qt::Key_Down, 7, "Contest"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.label);
+        ASSERT_TRUE(sources->hasFocus());
+        QTest::keyClick(sources, step.key);
+        EXPECT_EQ(form->DataSourceId(), step.id);
+        EXPECT_EQ(label->text(), QString::fromUtf8(step.label));
+    }
+
+    form->SetReportName(reportFile);
+    QTest::mouseClick(form->findChild<QPushButton *>("ViewBtn"), Qt::LeftButton);
+    ASSERT_EQ(form->Preview().PageCount(), 1) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(Texts(form->Preview(), 0), QStringList({"Calls", "0 DL0ABC"}));
 }
 
 TEST_F(ReportWindowTest, ARunShowsItsPagesAsTheyComeAndTheOperatorCanStopIt)
