@@ -169,7 +169,7 @@ TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
     InfCheck->setObjectName(QStringLiteral("InfCheck"));
     tableBox->setObjectName(QStringLiteral("tableBox"));
     tableBox->setSortingEnabled(true);
-    // The tick alone says what is copied; the highlight only follows it, so a click cannot part them.
+    // The tick alone shows and says what is copied: no highlight of its own beside it.
     tableBox->setSelectionMode(QAbstractItemView::NoSelection);
     // Table names are data: shown and copied as they are in every language.
     tableBox->setProperty("tnkTextsByCode", true);
@@ -240,7 +240,6 @@ void TWizardCreateDB2::FormActivate()
 void TWizardCreateDB2::tableBoxStateChange(QListWidgetItem *item)
 {
     m_tickedByClick = item;
-    item->setSelected(item->checkState() == Qt::Checked);
 }
 
 void TWizardCreateDB2::tableBoxClick(QListWidgetItem *item)

@@ -264,8 +264,6 @@ TEST_F(NewLogDatabase, WhatShowsTickedIsWhatIsCopiedInEveryLanguage)
                                        "QSLTEXT",  "REPBAND", "REPBNAME", "WCONDS"};
             EXPECT_EQ(Ticked(list), expected);
             EXPECT_EQ(page.SelectedTables(), expected);
-            for (QListWidgetItem *item : list->selectedItems()) // the highlight follows the tick
-                EXPECT_EQ(item->checkState(), Qt::Checked) << item->text().toStdString();
             QTest::mouseClick(page.FwdBtn(), Qt::LeftButton);
             return page.result();
         };
