@@ -169,6 +169,9 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
                                       QStringLiteral(" AS SELECT * FROM ") + source);
                 }
             } else if (isTable) {
+                // The new file's rows of a table it has are only its delivered ones, which the
+                // copy replaces; kept, they would collide with the copied rows.
+                log.executeNative(QStringLiteral("DELETE FROM ") + target);
                 log.executeNative(QStringLiteral("INSERT INTO ") + target +
                                   QStringLiteral(" SELECT * FROM ") + source);
             }
@@ -189,12 +192,9 @@ bool TDBCreateSQL::CreateWithTables(const QString &fileName, const QStringList &
 {
     if (!CreateLogDatabase(fileName))
         return false;
-    if (!tables.contains(QStringLiteral("Bands"), Qt::CaseInsensitive))
-        Seed(m_state, m_values, InsertBandScript(), *NewDB);
-    if (!tables.contains(QStringLiteral("Modes"), Qt::CaseInsensitive))
-        Seed(m_state, m_values, InsertModeScript(), *NewDB);
-    if (!tables.contains(QStringLiteral("MyQTH"), Qt::CaseInsensitive))
-        Seed(m_state, m_values, InsertMyQTHScript(), *NewDB);
+    // Every table gets its delivered rows; a copied table's are replaced by the copy.
+    for (const QStringList *script : {&InsertBandScript(), &InsertModeScript(), &InsertMyQTHScript()})
+        Seed(m_state, m_values, *script, *NewDB);
     CopyTables(fileName, tables, parent);
     return true;
 }

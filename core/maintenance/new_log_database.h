@@ -29,11 +29,12 @@ public:
     // The file itself; asks before it overwrites one.
     bool CreateEmptyDatabase(const QString &fileName);
     void ConnectNewDB(const QString &fileName);
-    // The whole creation: the log database, the seeds of the groups not among the tables, then the
-    // tables copied from the current log database. False when the file could not be created.
+    // The whole creation: the log database with its delivered rows, then the tables copied from the
+    // current log database, whose rows replace the delivered ones. False when the file could not be
+    // created.
     bool CreateWithTables(const QString &fileName, const QStringList &tables, QWidget *parent = nullptr);
-    // Copies the tables (names of the current log database) into the new file; the first failing one
-    // is shown and ends the copying.
+    // Copies the tables (names of the current log database) into the new file, replacing the rows a
+    // table there has; the first failing one is shown and ends the copying.
     void CopyTables(const QString &fileName, const QStringList &tables, QWidget *parent = nullptr);
 
     std::unique_ptr<TZDQ_ADOConnection> NewDB;

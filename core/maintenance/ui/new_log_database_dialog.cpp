@@ -169,7 +169,10 @@ TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
     InfCheck->setObjectName(QStringLiteral("InfCheck"));
     tableBox->setObjectName(QStringLiteral("tableBox"));
     tableBox->setSortingEnabled(true);
-    tableBox->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The tick alone shows and says what is copied: no highlight of its own beside it.
+    tableBox->setSelectionMode(QAbstractItemView::NoSelection);
+    // Table names are data: shown and copied as they are in every language.
+    tableBox->setProperty("tnkTextsByCode", true);
     tableBox->setToolTip(QStringLiteral("Tabellen, welche kopiert werden sollen markieren"));
     auto *groups = new QLabel(QStringLiteral("Gruppen:"));
     groups->setObjectName(QStringLiteral("Label3"));
@@ -195,6 +198,8 @@ TWizardCreateDB2::TWizardCreateDB2(QWidget *parent)
     layout->addLayout(left, 1);
     layout->addLayout(right, 1);
     connect(tableBox, &QListWidget::itemChanged, this, &TWizardCreateDB2::tableBoxStateChange);
+    connect(tableBox, &QListWidget::itemPressed, this, [this] { m_tickedByClick = nullptr; });
+    connect(tableBox, &QListWidget::itemClicked, this, &TWizardCreateDB2::tableBoxClick);
 }
 
 void TWizardCreateDB2::FormActivate()
@@ -220,6 +225,7 @@ void TWizardCreateDB2::FormActivate()
     const QStringList left_out{QStringLiteral("VERSION"), QStringLiteral("STCHECK"),
                                QStringLiteral("INF_DXCC")};
     const QSignalBlocker blocker(tableBox);
+    m_tickedByClick = nullptr;
     tableBox->clear();
     for (const QString &name : std::as_const(names)) {
         const QString upper = name.toUpper();
@@ -233,7 +239,15 @@ void TWizardCreateDB2::FormActivate()
 
 void TWizardCreateDB2::tableBoxStateChange(QListWidgetItem *item)
 {
-    item->setSelected(item->checkState() == Qt::Checked);
+    m_tickedByClick = item;
+}
+
+void TWizardCreateDB2::tableBoxClick(QListWidgetItem *item)
+{
+    // A click on the box has ticked it already; a click on the name ticks or unticks it too.
+    if (m_tickedByClick != item)
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    m_tickedByClick = nullptr;
 }
 
 void TWizardCreateDB2::MarkGroup(const QStringList &names, bool on)
@@ -272,7 +286,7 @@ QStringList TWizardCreateDB2::SelectedTables() const
 {
     QStringList names;
     for (int i = 0; i < tableBox->count(); ++i) {
-        if (tableBox->item(i)->isSelected())
+        if (tableBox->item(i)->checkState() == Qt::Checked)
             names.append(tableBox->item(i)->text());
     }
     return names;

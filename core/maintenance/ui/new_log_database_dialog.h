@@ -45,7 +45,7 @@ public:
     void FormActivate() override;
     // Handler of all five group boxes: marks the entries of every group from its box.
     void BandCheckClick();
-    // The entries whose names are selected for copying, in list order.
+    // The ticked entries, in list order: these are copied.
     QStringList SelectedTables() const;
 
     QLabel *Label1; // status
@@ -62,8 +62,12 @@ protected:
 
 private:
     void tableBoxStateChange(QListWidgetItem *item);
+    void tableBoxClick(QListWidgetItem *item);
     void MarkGroup(const QStringList &names, bool on);
     void MarkContaining(const QString &part, bool on);
+
+    // The entry whose tick changed during the current mouse click, if any.
+    QListWidgetItem *m_tickedByClick = nullptr;
 };
 
 // The main menu's command: runs the wizard modally.

@@ -12,11 +12,50 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+// Where a mouse click lands on an entry of a check list: its tick box or its name.
+enum class On { Box, Name };
+void ClickEntry(QListWidget *list, const QString &name, On where)
+{
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    list->scrollToItem(found[0]);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(found[0]);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = name;
+    option.checkState = found[0]->checkState();
+    const QRect part = list->style()->subElementRect(where == On::Box ? QStyle::SE_ItemViewItemCheckIndicator
+                                                                      : QStyle::SE_ItemViewItemText,
+                                                     &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, part.center());
+}
+
+// A mouse click on a check box's tick box, which sits at its left end.
+void ClickBox(QCheckBox *box)
+{
+    const int width = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(width / 2 + 1, box->height() / 2));
+}
+
+QStringList Ticked(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            names << list->item(i)->text();
+    }
+    return names;
+}
 
 class NewLogDatabase : public tnk::test::DataModuleTest {
 protected:
@@ -187,6 +226,79 @@ TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)
     EXPECT_EQ(boxes[0].text, "Die neue Datenbank ist " + file);
 }
 
+// The operator's clicks in the table list, in German and in English: what shows ticked is what is
+// copied, and a copied table's rows replace the new file's delivered ones without a collision.
+TEST_F(NewLogDatabase, WhatShowsTickedIsWhatIsCopiedInEveryLanguage)
+{
+    Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (40, 'own', 70600, 70700)");
+    Exec("INSERT INTO BANDPLAN (BANDPLANID, Mode, LOW_FREQ, HIGH_FREQ) VALUES (90, 'FT8', 70600, 70700)");
+    Exec("INSERT INTO MODES (MODEID, MODE) VALUES (90, 'OWN')");
+    Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station) VALUES (2, 'Portable')");
+    Exec("INSERT INTO EVENTS (MY_EVENTID, MY_EVENT) VALUES (5, 'Field day')");
+    Exec("INSERT INTO WCONDS (MY_WCONDID, MY_Conditions) VALUES (5, 'QRP')");
+    Exec("UPDATE QSLTEXT SET QT_Text = 'thanks' WHERE QT_QSLR = 1");
+
+    const struct {
+        const char *file;
+        bool english;
+    } runs[] = {{"Ticks", false}, {"TicksEn", true}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.file);
+        boxes.clear();
+        pagesShown.clear();
+        if (run.english)
+            LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+        NameOnFirstPage(run.file);
+        page1 = [](TWizardCreateDB2 &page) {
+            page.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+            QListWidget *list = page.tableBox;
+            ClickBox(page.MyQTHCheck);
+            EXPECT_EQ(Ticked(list), (QStringList{"EVENTS", "MYQTH", "WCONDS"}));
+            // A click on a group box sets every group from its box, so the name is clicked after it.
+            ClickBox(page.BandCheck);
+            ClickEntry(list, "BANDS", On::Name); // unticks it
+            ClickEntry(list, "MODES", On::Name); // ticks it
+            ClickEntry(list, "QSLTEXT", On::Box);
+            const QStringList expected{"BANDPLAN", "EVENTS",  "MODES",    "MYQTH",
+                                       "QSLTEXT",  "REPBAND", "REPBNAME", "WCONDS"};
+            EXPECT_EQ(Ticked(list), expected);
+            EXPECT_EQ(page.SelectedTables(), expected);
+            QTest::mouseClick(page.FwdBtn(), Qt::LeftButton);
+            return page.result();
+        };
+        TDBCreateWizardController wizard;
+        wizard.Run(0);
+        if (run.english)
+            UnloadDictionary();
+        EXPECT_EQ(pagesShown, (std::vector<int>{0, 1}));
+
+        const QString file = ProgramDir() + "DB/" + run.file + ".MDB";
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(boxes.size(), 1u) << boxTexts().join('\n').toStdString(); // where the new file is
+        for (const TMessageBoxRequest &box : boxes)
+            EXPECT_NE(box.icon, TMsgBox::Critical) << box.text.toStdString();
+        const struct {
+            const char *sql;
+            QVariant expected;
+        } reads[] = {
+            {"SELECT Count(*) FROM BANDS WHERE BANDID = 40", 0}, // delivered, not copied
+            {"SELECT Mode FROM BANDPLAN WHERE BANDPLANID = 90", "FT8"},
+            {"SELECT MODE FROM MODES WHERE MODEID = 90", "OWN"},
+            {"SELECT MY_Station FROM MYQTH WHERE MY_QTHID = 2", "Portable"},
+            {"SELECT MY_EVENT FROM EVENTS WHERE MY_EVENTID = 5", "Field day"},
+            {"SELECT MY_Conditions FROM WCONDS WHERE MY_WCONDID = 5", "QRP"},
+            {"SELECT QT_Text FROM QSLTEXT WHERE QT_QSLR = 1", "thanks"},
+        };
+        for (const auto &read : reads)
+            EXPECT_EQ(NewScalar(file, read.sql).toString(), read.expected.toString()) << read.sql;
+        for (const char *table : {"BANDPLAN", "MYQTH", "EVENTS", "WCONDS", "QSLTEXT"}) {
+            const QString count = QStringLiteral("SELECT Count(*) FROM ") + table;
+            EXPECT_EQ(NewScalar(file, count).toInt(), Scalar(count).toInt()) << table;
+        }
+    }
+}
+
 TEST_F(NewLogDatabase, TheStatisticBoxCopiesTheOperatorsDefinitionsAndReports)
 {
     Exec("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) VALUES (3, 'Mine', 'P_DXCC', "
@@ -251,9 +363,10 @@ TEST_F(NewLogDatabase, TheFirstFailingCopyEndsTheCopying)
 {
     Exec("CREATE TABLE INF_OLD (ID INTEGER)");
     Exec("INSERT INTO INF_OLD VALUES (7)");
+    // A column the new file's EVENTS lacks: its copy fails, and it comes before INF_OLD in the list.
+    Exec("ALTER TABLE EVENTS ADD COLUMN EXTRA INTEGER");
     NameOnFirstPage("Broken");
     page1 = [](TWizardCreateDB2 &page) {
-        // EVENTS is not ticked as a group, so its seed row is there already and the copy collides.
         for (const char *name : {"EVENTS", "INF_OLD"})
             page.tableBox->findItems(name, Qt::MatchFixedString).constFirst()->setCheckState(Qt::Checked);
         page.FwdBtn()->click();
@@ -278,7 +391,7 @@ TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
     Exec("INSERT INTO BANDS (BANDID, [BAND], LOW_FREQ, HIGH_FREQ) VALUES (40, 'own', 70600, 70700)");
     const QString file = home->file("Direct.MDB");
     TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
-    // The names come in the list's upper case; a copied group is not seeded as well.
+    // The names come in the list's upper case; a copied table's rows replace the delivered ones.
     EXPECT_TRUE(creation.CreateWithTables(file, {"BANDS", "MYQTH"}));
     EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(), 34);
