@@ -128,7 +128,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
                       QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)")),
             &QToolButton::clicked, this, &TLogViewWindow::QuickInfoClick);
     // Ctrl+V is a command of the window, so that it wins over the main menu's same key.
-    auto *quickInfo = new QAction(QStringLiteral("Statistik Quickinformationen anzeigen"), this);
+    auto *quickInfo = new QAction(QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)"), this);
     quickInfo->setObjectName(QStringLiteral("QuickInfoAct"));
     quickInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     quickInfo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
