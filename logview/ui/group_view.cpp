@@ -117,6 +117,8 @@ void TGroupView::SetGroup(qint32 groupId)
 {
     TargetGroupID = groupId;
     GroupBar()->setVisible(true);
+    // Filling the list would otherwise take its first group for the shown one.
+    m_settingGroup = true;
     FillGroupList();
     // The temporary selection is in no list: the combo shows it by its id alone.
     if (SelectedGroupId() != groupId) {
@@ -125,12 +127,13 @@ void TGroupView::SetGroup(qint32 groupId)
         QStringList names = GroupCombo()->property("tnkNative_items").toStringList();
         GroupCombo()->setProperty("tnkNative_items", names << QString::number(groupId));
     }
+    m_settingGroup = false;
     ShowGroupId(SourceGroupID);
 }
 
 void TGroupView::GrpNameChange()
 {
-    if (FillingGroupList)
+    if (FillingGroupList || m_settingGroup)
         return;
     if (GroupCombo()->currentIndex() < 0 && GroupCombo()->count() > 0)
         GroupCombo()->setCurrentIndex(0);
@@ -146,7 +149,15 @@ void TGroupView::GrpNameChange()
 
 void TGroupView::DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers)
 {
-    if (numbers) {
+    if (numbers && SourceGroupID == GroupIdTempSelection) {
+        // The chosen QSOs are handed over in the temporary selection, which is the shown group here:
+        // they leave it one by one, and its listeners hear of it once.
+        const bool suspended = QSOGroups().NotifySuspended();
+        QSOGroups().SetNotifySuspended(true);
+        for (qint32 nr : *numbers)
+            QSOGroups().RemoveQSOFromGroup(nr, SourceGroupID);
+        QSOGroups().SetNotifySuspended(suspended);
+    } else if (numbers) {
         QStringList list;
         for (qint32 nr : *numbers)
             list << QString::number(nr);

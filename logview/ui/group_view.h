@@ -34,6 +34,8 @@ protected:
 
 private:
     bool m_shown = false;
+    // The combo is being refilled around the shown group: it chooses nothing meanwhile.
+    bool m_settingGroup = false;
 };
 
 // The values handed to the next group view; numbered stays set once set.

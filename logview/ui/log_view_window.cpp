@@ -31,11 +31,12 @@
 #include "qso/ui/callbook_windows.h"
 #include "qso/ui/qso_edit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -126,6 +127,13 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     connect(AddButton(m_toolBar, "QuickInfoBtn", QStringLiteral("QI"),
                       QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)")),
             &QToolButton::clicked, this, &TLogViewWindow::QuickInfoClick);
+    // Ctrl+V is a command of the window, so that it wins over the main menu's same key.
+    auto *quickInfo = new QAction(QStringLiteral("Statistik Quickinformationen anzeigen (Ctrl-V)"), this);
+    quickInfo->setObjectName(QStringLiteral("QuickInfoAct"));
+    quickInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    quickInfo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(quickInfo, &QAction::triggered, this, &TLogViewWindow::QuickInfoClick);
+    addAction(quickInfo);
     connect(AddButton(m_toolBar, "MapBtn", QStringLiteral("Map"), QStringLiteral("Landkarte anzeigen")),
             &QToolButton::clicked, this, &TLogViewWindow::MapClick);
     connect(AddButton(m_toolBar, "ExpandBtn", QStringLiteral("+"), QStringLiteral("Expand all Nodes")),
@@ -1469,13 +1477,4 @@ void TLogViewWindow::FormDeactivate()
     // The child taking over writes its own line after this; a window of another kind finds it empty.
     if (QLabel *line = ShellState().SecondStatusPanel)
         line->clear();
-}
-
-void TLogViewWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->modifiers().testFlag(Qt::ControlModifier) && event->key() == Qt::Key_V) {
-        QuickInfoClick();
-        return;
-    }
-    TTNKBaseForm::keyPressEvent(event);
 }

@@ -324,6 +324,11 @@ void TTNKReportForm::cmdViewReportClick()
     m_run.Execute(m_lastViewed);
     m_records->setUpdatesEnabled(true);
     m_previewView->ShowPage(0);
+    // Closed during the run: the run has stopped, the window goes now.
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
+    }
 }
 
 void TTNKReportForm::PrintButtonClick()
@@ -332,6 +337,8 @@ void TTNKReportForm::PrintButtonClick()
         return;
     if (m_preview.PageCount() == 0 || m_reportLabel->text() != m_lastViewed)
         cmdViewReportClick();
+    if (m_closing)
+        return;
     if (m_preview.PageCount() == 0) {
         ShowErrorMessage(TranslateText(QStringLiteral("There are no QSOs to print !")), this);
         return;
@@ -352,11 +359,16 @@ void TTNKReportForm::EditWith(const QString &fileName)
 
 void TTNKReportForm::cmdEditReportClick()
 {
+    // The editor works on the report and query the running run walks.
+    if (m_preview.Busy())
+        return;
     EditWith(m_reportLabel->text());
 }
 
 void TTNKReportForm::CreateRepButtonClick()
 {
+    if (m_preview.Busy())
+        return;
     // A new report starts empty with the default layout: the report last viewed (its query adapted to
     // the data source) is no template for it. Viewing loads its file again anyway.
     m_report.Clear();
@@ -368,21 +380,25 @@ void TTNKReportForm::CreateRepButtonClick()
 
 void TTNKReportForm::ExportBtnClick()
 {
+    if (m_preview.Busy())
+        return;
     if (m_data.Active())
         ConvertSeam().ExportGrid(m_records);
 }
 
 void TTNKReportForm::closeEvent(QCloseEvent *event)
 {
-    // Closed while a run works: the run stops at its next page, and the window stays until then.
+    // Closed while a run works: the run stops at its next page, and the window closes then.
     if (m_preview.Busy()) {
         m_preview.RequestCancel();
+        m_closeAfterRun = true;
         event->ignore();
         return;
     }
     SaveFormPos(this);
     SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LastReport"), m_reportLabel->text());
     TChildForm::closeEvent(event);
+    m_closing = event->isAccepted();
 }
 
 // ---- the report tree -------------------------------------------------------------------------------

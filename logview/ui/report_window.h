@@ -66,6 +66,9 @@ private:
     QString m_lastViewed;
     qint32 m_dataSourceId = 0;
     bool m_editing = false;
+    // Closed during a run: the window closes once the run has stopped.
+    bool m_closeAfterRun = false;
+    bool m_closing = false;
     bool m_awardMode = false;
     QString m_awardName, m_awardTable;
     qint32 m_awardId = 0;

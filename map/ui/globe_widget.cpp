@@ -2,6 +2,8 @@
 
 #include "core/base/program_values.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -120,7 +122,11 @@ void TGlobeWidget::resizeEvent(QResizeEvent *event)
 
 void TGlobeWidget::mousePressEvent(QMouseEvent *event)
 {
-    fMap.MouseDown(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    fMenuPress.reset();
+    if (event->button() == Qt::RightButton)
+        fMenuPress = at;
+    fMap.MouseDown(event->button(), event->modifiers(), at);
     update();
 }
 
@@ -132,6 +138,9 @@ void TGlobeWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TGlobeWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    if (fMenuPress &&
+        (event->position().toPoint() - *fMenuPress).manhattanLength() >= QApplication::startDragDistance())
+        fMenuPress.reset();
     fMap.MouseMove(event->position().toPoint());
     if (fMap.ZoomRectangleOpen())
         update();
@@ -139,8 +148,25 @@ void TGlobeWidget::mouseMoveEvent(QMouseEvent *event)
 
 void TGlobeWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    fMap.MouseUp(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    fMap.MouseUp(event->button(), event->modifiers(), at);
     update();
+    // A right press that became a drag was a zoom, never a click for the menu.
+    const bool click = event->button() == Qt::RightButton && fMenuPress &&
+                       (at - *fMenuPress).manhattanLength() < QApplication::startDragDistance();
+    if (event->button() == Qt::RightButton)
+        fMenuPress.reset();
+    if (click)
+        emit MenuRequested(at);
+}
+
+void TGlobeWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse's request comes on the press on some platforms, before the press can become a zoom
+    // drag: the release above decides instead.
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse)
+        emit MenuRequested(event->pos());
 }
 
 void TGlobeWidget::changeEvent(QEvent *event)

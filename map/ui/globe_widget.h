@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QScrollBar;
 
 class TGlobeWidget : public QWidget {
@@ -21,6 +23,8 @@ signals:
     void SelectionChanged();
     // the map got a new size; oldMapSize is the one it had before
     void Resized(const QSize &oldMapSize);
+    // a right click that did not drag, or the menu key: the place for a pop-up menu
+    void MenuRequested(const QPoint &at);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +34,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void showScrollBars();
@@ -39,4 +44,6 @@ private:
     TGlobe4 fMap;
     QScrollBar *fHorzBar = nullptr;
     QScrollBar *fVertBar = nullptr;
+    // where the right button went down, while it has not moved past the drag distance
+    std::optional<QPoint> fMenuPress;
 };

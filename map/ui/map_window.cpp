@@ -377,8 +377,7 @@ void TMapForm::buildControls()
             Map().RequestRedraw();
         }
     });
-    fGlobe->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fGlobe, &QWidget::customContextMenuRequested, this,
+    connect(fGlobe, &TGlobeWidget::MenuRequested, this,
             [this](const QPoint &pos) { fMenu->popup(fGlobe->mapToGlobal(pos)); });
 }
 

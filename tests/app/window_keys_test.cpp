@@ -124,6 +124,8 @@ TEST_F(WindowKeys, AWindowsOwnKeysFireFromItsFieldsAndTheMainMenusSameKeyDoesNot
          "CopyItem"},
         {"map: export the object", "Landkarte1", "TMapForm", globe, Qt::CTRL | Qt::Key_X, "ExportAct",
          "CutItem"},
+        {"log view: quick information", "GridWindowMnu", "TGridLogWindow", grid, Qt::CTRL | Qt::Key_V,
+         "QuickInfoAct", "PasteItem"},
         {"log view: print the chosen QSOs", "GridWindowMnu", "TGridLogWindow", grid, Qt::CTRL | Qt::Key_Q,
          "PrintSelectedMnu", nullptr},
         {"log view: print all QSOs", "GridWindowMnu", "TGridLogWindow", grid, Qt::CTRL | Qt::Key_P,

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,38 @@ TEST_F(GroupViewTest, ShowsItsGroupAndRemovingTakesQSOsOutOfTheGroupOnly)
     view->PopupMenu()->findChild<QAction *>("DeleteSelectedMnu")->trigger();
     EXPECT_EQ(Shown(), QList<int>({1, 4}));
     EXPECT_EQ(Scalar("select count(*) from QSOGRP where QGRPID = 7").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from LOGBOOK").toInt(), 6);
+}
+
+// A view over the temporary selection shows it, though a named group holds the same QSOs; removing
+// chosen QSOs takes them out of the temporary selection and leaves the named group alone.
+TEST_F(GroupViewTest, TheTemporarySelectionStaysShownAndRemovingLeavesTheNamedGroupAlone)
+{
+    for (int nr = 1; nr <= 4; ++nr)
+        Exec(QString("INSERT INTO GRPTemp (GQSONR) VALUES (%1)").arg(nr));
+    Open(GroupIdTempSelection);
+    view->resize(700, 400);
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), QList<int>({1, 2, 3, 4}));
+    EXPECT_EQ(view->SourceGroupID, GroupIdTempSelection);
+    EXPECT_EQ(Combo()->currentData().toInt(), GroupIdTempSelection);
+    EXPECT_EQ(view->findChild<QLabel *>("GrpID")->text(), "-2");
+
+    // The operator clicks QSO 2 and adds QSO 3 with Ctrl, then removes the chosen ones.
+    tnk::grid::TGridView *grid = view->GridControl()->View();
+    const auto click = [&](int nr, Qt::KeyboardModifiers modifiers) {
+        const QModelIndex index = view->Grid().IndexOf(view->Grid().FindNodeByKey(QVariant(qlonglong(nr))));
+        ASSERT_TRUE(index.isValid()) << nr;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(index).center());
+    };
+    click(2, {});
+    click(3, Qt::ControlModifier);
+    view->PopupMenu()->findChild<QAction *>("DeleteSelectedMnu")->trigger();
+    EXPECT_EQ(Shown(), QList<int>({1, 4}));
+    EXPECT_EQ(Scalar("select count(*) from GRPTemp").toInt(), 2);
+    EXPECT_EQ(Scalar("select sum(GQSONR) from GRPTemp").toInt(), 5);
+    EXPECT_EQ(Scalar("select count(*) from QSOGRP where QGRPID = 7").toInt(), 4);
     EXPECT_EQ(Scalar("select count(*) from LOGBOOK").toInt(), 6);
 }
 

@@ -245,6 +245,63 @@ TEST_F(ReportWindowTest, ARunShowsItsPagesAsTheyComeAndTheOperatorCanStopIt)
     EXPECT_EQ(pageLabel->text(), QString("1 / %1").arg(form->Preview().PageCount()));
 }
 
+// While a run works, Create, Edit and Export wait (the run keeps its report and rows to the end), and
+// closing the window stops the run and closes it once the run has stopped.
+TEST_F(ReportWindowTest, DuringARunCreateEditAndExportDoNothingAndClosingClosesWhenItStops)
+{
+    for (int nr = 4; nr <= 300; ++nr)
+        Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+                     "VALUES (%1, 'DL%1X', 1, 0, 1, 1)")
+                 .arg(nr));
+    ShowReportForm(nullptr, QString());
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_TRUE(form);
+    form->SetReportName(reportFile);
+    Click(form, "ViewBtn");
+    const int pages = form->Preview().PageCount();
+    ASSERT_GT(pages, 4);
+    const QStringList lastPage = Texts(form->Preview(), pages - 1);
+    ASSERT_GT(lastPage.size(), 1);
+
+    int dialogs = 0;
+    onModal = [&](QDialog &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    };
+    for (const char *button : {"CreateBtn", "EditBtn", "ExportBtn"}) {
+        SCOPED_TRACE(button);
+        bool pressed = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&form->Preview(), &TsrwPreview::PagesChanged, [&] {
+                if (form->Preview().PageCount() == 2 && !pressed) {
+                    pressed = true;
+                    Click(form, button);
+                }
+            });
+        Click(form, "ViewBtn");
+        QObject::disconnect(watch);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(form->Preview().PageCount(), pages);
+        EXPECT_EQ(Texts(form->Preview(), pages - 1), lastPage);
+        EXPECT_EQ(form->Report().FileName.toUpper(), reportFile.toUpper());
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+    }
+
+    // Closed during the run: it stops early and the window goes without a second close.
+    bool closedAtOnce = true;
+    const QMetaObject::Connection watch = QObject::connect(&form->Preview(), &TsrwPreview::PagesChanged, [&] {
+        if (form->Preview().PageCount() == 2 && closedAtOnce)
+            closedAtOnce = form->close();
+    });
+    Click(form, "ViewBtn");
+    QObject::disconnect(watch);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_LT(form->Preview().PageCount(), pages);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(SharedReportForm());
+}
+
 TEST_F(ReportWindowTest, PrintingAFailedRunSaysThereIsNothingAndAWorkingOneViewsFirst)
 {
     int printed = 0;

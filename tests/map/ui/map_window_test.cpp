@@ -15,12 +15,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -260,6 +263,55 @@ TEST_F(MapWindowTest, MenuActionsToggleTheMap)
     MapSeam().RedrawGrayLine();
     EXPECT_TRUE(map.ShowGrayLine);
     EXPECT_TRUE(control<QAction>(w, "acGrayLine")->isChecked());
+}
+
+// A right press that becomes a drag zooms and opens no menu, also where the platform asks for the menu
+// on the press (as X11 does); a right click without a drag opens the menu.
+TEST_F(MapWindowTest, RightDragZoomsWithoutTheMenuAndARightClickOpensIt)
+{
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QWidget *globe = w->Globe();
+    auto *menu = control<QMenu>(w, "KarteMenu");
+    const auto right = [&](QEvent::Type type, const QPoint &at) {
+        QMouseEvent event(type, QPointF(at), globe->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::RightButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(globe, &event);
+    };
+    const auto platformAsksForMenu = [&](const QPoint &at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, globe->mapToGlobal(at));
+        QApplication::sendEvent(globe, &event);
+    };
+    const double before = w->Map().Projection.ScaleFactor;
+    const QPoint from(250, 150);
+    right(QEvent::MouseButtonPress, from);
+    platformAsksForMenu(from);
+    for (const QPoint step : {QPoint(2, 1), QPoint(20, 12), QPoint(80, 50)})
+        right(QEvent::MouseMove, from + step);
+    right(QEvent::MouseButtonRelease, from + QPoint(80, 50));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_GT(w->Map().Projection.ScaleFactor, 2 * before);
+
+    const double zoomed = w->Map().Projection.ScaleFactor;
+    const QPoint at(300, 200);
+    right(QEvent::MouseButtonPress, at);
+    platformAsksForMenu(at);
+    EXPECT_FALSE(menu->isVisible()); // not yet: the press may still become a drag
+    right(QEvent::MouseMove, at + QPoint(1, 1));
+    right(QEvent::MouseButtonRelease, at + QPoint(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(w->Map().Projection.ScaleFactor, zoomed);
+    menu->hide();
+
+    // The menu key opens it too.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, at, globe->mapToGlobal(at));
+    QApplication::sendEvent(globe, &key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    menu->hide();
 }
 
 TEST_F(MapWindowTest, Screenshot)
