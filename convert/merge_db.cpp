@@ -146,6 +146,7 @@ void TMergeDB::CloseSource()
     m_jetCopy.reset();
     m_sourceBands.clear();
     m_sourceModes.clear();
+    m_sourceStations.clear();
 }
 
 bool TMergeDB::OpenSource(const QString &fileName)
@@ -202,10 +203,12 @@ bool TMergeDB::OpenSource(const QString &fileName)
                   });
         tnk::jet::Query qths =
             source->query(QStringLiteral("SELECT  My_QTHID, My_Station, My_QTH FROM   MyQTH"));
-        while (qths.next())
+        while (qths.next()) {
             Selection.OwnQTHs.push_back(
                 {qths.value(1).toString() + QStringLiteral(" , ") + qths.value(2).toString(),
                  qths.value(0).toInt(), true});
+            m_sourceStations.insert(qths.value(0).toInt(), qths.value(1).toString());
+        }
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "source of the merge not opened:" << fileName << error.what();
         ShowErrorMessage(FormatPattern(TranslateText(QStringLiteral("NOSRCDB")),
@@ -213,6 +216,7 @@ bool TMergeDB::OpenSource(const QString &fileName)
         Selection = {};
         m_sourceBands.clear();
         m_sourceModes.clear();
+        m_sourceStations.clear();
         source.reset();
         m_jetCopy.reset();
         return false;
@@ -223,24 +227,29 @@ bool TMergeDB::OpenSource(const QString &fileName)
 
 QString TMergeDB::ConditionText(Params &params, const QString &order) const
 {
+    return ConditionTextOf(Selection, params, order);
+}
+
+QString TMergeDB::ConditionTextOf(const TMergeSelection &selection, Params &params, const QString &order)
+{
     QString text;
     QStringList dateParts;
-    if (Selection.From.isValid()) {
-        params.bind(QStringLiteral("fromDate"), tnk::jet::toJetDate(Selection.From));
+    if (selection.From.isValid()) {
+        params.bind(QStringLiteral("fromDate"), tnk::jet::toJetDate(selection.From));
         QString part = QStringLiteral("(L_Date >= :fromDate");
-        if (Selection.FromTime.isValid()) {
-            params.bind(QStringLiteral("fromTime"), Selection.FromTime.msecsSinceStartOfDay() / 86400000.0);
+        if (selection.FromTime.isValid()) {
+            params.bind(QStringLiteral("fromTime"), selection.FromTime.msecsSinceStartOfDay() / 86400000.0);
             part += QStringLiteral(" and L_Time >= :fromTime");
         }
         dateParts << part + u')';
     }
-    if (Selection.To.isValid()) {
-        params.bind(QStringLiteral("toDate"), tnk::jet::toJetDate(Selection.To));
+    if (selection.To.isValid()) {
+        params.bind(QStringLiteral("toDate"), tnk::jet::toJetDate(selection.To));
         QString part = QStringLiteral("(L_Date <= :toDate");
-        if (Selection.ToTime.isValid()) {
+        if (selection.ToTime.isValid()) {
             // The whole minute counts.
             params.bind(QStringLiteral("toTime"),
-                        (Selection.ToTime.msecsSinceStartOfDay() + 59999) / 86400000.0);
+                        (selection.ToTime.msecsSinceStartOfDay() + 59999) / 86400000.0);
             part += QStringLiteral(" and L_Time <= :toTime");
         }
         dateParts << part + u')';
@@ -249,7 +258,7 @@ QString TMergeDB::ConditionText(Params &params, const QString &order) const
         text += QStringLiteral("And ") + dateParts.join(QStringLiteral(" and ")) + u'\n';
     int count = 0;
     const std::pair<const char *, const std::vector<TMergeItem> *> lists[] = {
-        {"L_BandID", &Selection.Bands}, {"L_ModeID", &Selection.Modes}, {"L_MYQTHID", &Selection.OwnQTHs}};
+        {"L_BandID", &selection.Bands}, {"L_ModeID", &selection.Modes}, {"L_MYQTHID", &selection.OwnQTHs}};
     for (const auto &[column, items] : lists) {
         const QString ids = Placeholders(QStringLiteral("id"), *items, params, count);
         if (!ids.isEmpty())
@@ -260,12 +269,39 @@ QString TMergeDB::ConditionText(Params &params, const QString &order) const
 
 QString TMergeDB::DisplaySQL(Params &params) const
 {
+    return DisplaySQLOf(Selection, params);
+}
+
+QString TMergeDB::LogDisplaySQL(Params &params) const
+{
+    // Each checked item by its log id; one the log lacks matches no QSO there (-1 is no id), so that a
+    // choice of only such items shows nothing rather than everything.
+    TMergeSelection inLog = Selection;
+    const auto translate = [this](std::vector<TMergeItem> &items, const QString &sql,
+                                  const std::function<QString(const TMergeItem &)> &nameOf) {
+        QHash<QString, qint32> ids;
+        tnk::jet::Query query = m_log.OpenQuery(sql);
+        while (query.next())
+            ids.insert(query.value(1).toString().trimmed().left(100).toUpper(), query.value(0).toInt());
+        for (TMergeItem &item : items)
+            item.Id = ids.value(nameOf(item).trimmed().left(100).toUpper(), -1);
+    };
+    const auto byName = [](const TMergeItem &item) { return item.Name; };
+    translate(inLog.Bands, QStringLiteral("select BandID, [Band] from Bands"), byName);
+    translate(inLog.Modes, QStringLiteral("select ModeID, Mode from Modes"), byName);
+    translate(inLog.OwnQTHs, QStringLiteral("select My_QTHID, My_Station from MyQTH"),
+              [this](const TMergeItem &item) { return m_sourceStations.value(item.Id); });
+    return DisplaySQLOf(inLog, params);
+}
+
+QString TMergeDB::DisplaySQLOf(const TMergeSelection &selection, Params &params)
+{
     return QStringLiteral("Select L_CALL,  L_DATE, L_Time,  [Band], Mode, My_Station,MY_QTH\n"
                           "FROM LOGBOOK, MODES, BANDS,  MyQTH\n"
                           "WHERE ((BANDS.BANDID = LOGBOOK.L_BANDID)\n"
                           "AND (MODES.MODEID = LOGBOOK.L_MODEID)\n"
                           "AND (MYQTH.MY_QTHID = LOGBOOK.L_MYQTHID))\n") +
-           ConditionText(params);
+           ConditionTextOf(selection, params, QStringLiteral(" order by L_Date,L_Time"));
 }
 
 void TMergeDB::AddMissingBandsAndModes()

@@ -57,8 +57,11 @@ public:
     // The condition lines of the selection ("And ..." each, then the order), with their parameters.
     QString ConditionText(tnk::jet::Params &params,
                           const QString &order = QStringLiteral(" order by L_Date,L_Time")) const;
-    // The display query of the selection (the lists of both pages).
+    // The display query of the selection on the source.
     QString DisplaySQL(tnk::jet::Params &params) const;
+    // The same selection on the log: its bands, modes and own QTHs taken by name, as the import stores
+    // them, since the ids of the two databases differ.
+    QString LogDisplaySQL(tnk::jet::Params &params) const;
 
     // Runs the import; true when the loop ended. Progress in per cent.
     bool Import();
@@ -69,6 +72,9 @@ public:
     QHash<qint32, qint32> QTHMap, CondMap, EventMap;
 
 private:
+    static QString ConditionTextOf(const TMergeSelection &selection, tnk::jet::Params &params,
+                                   const QString &order);
+    static QString DisplaySQLOf(const TMergeSelection &selection, tnk::jet::Params &params);
     void AddMissingBandsAndModes();
     void MapOwnTable(const QString &table, const QString &idColumn, const QString &nameColumn,
                      qint32 (*nextId)(), QHash<qint32, qint32> &map);
@@ -77,7 +83,7 @@ private:
     TLogDBState &m_state;
     std::unique_ptr<tnk::jet::Connection> m_source;
     std::unique_ptr<QTemporaryDir> m_jetCopy;
-    QHash<qint32, QString> m_sourceBands, m_sourceModes;
+    QHash<qint32, QString> m_sourceBands, m_sourceModes, m_sourceStations;
 };
 
 // The oldest version of a log database that can be merged.

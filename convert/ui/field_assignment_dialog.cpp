@@ -157,9 +157,11 @@ private:
     QTableWidget *m_grid;
 };
 
+// The row the operator chose; -1 when none is: a button that acts on a row then does nothing, never
+// on the first row in its place.
 int CurrentRow(const QTableWidget *grid)
 {
-    return grid->currentRow() < 0 ? 0 : grid->currentRow();
+    return grid->currentRow() < grid->rowCount() ? grid->currentRow() : -1;
 }
 
 // The assignment pages of bands and modes share one layout: the grid, the choice list and four buttons.
@@ -339,6 +341,9 @@ TAssgnFields::TAssgnFields(int startPage, QWidget *parent)
     qslLayout->addLayout(qslButtons, 5, 1);
     OvcNotebook1->addTab(qsl, QStringLiteral("&QSL-Konversion"));
 
+    // Every page's title stays readable: the dialog is never narrower than the row of tabs.
+    OvcNotebook1->setElideMode(Qt::ElideNone);
+    OvcNotebook1->setUsesScrollButtons(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(OvcNotebook1, 1);
     layout->addWidget(MemoFld);
@@ -663,7 +668,7 @@ void TAssgnFields::StoreFieldPage()
 void TAssgnFields::InsertChoice(QTableWidget *grid, QListWidget *box)
 {
     const QListWidgetItem *item = box->currentItem();
-    if (item && grid->rowCount() > 0)
+    if (item && CurrentRow(grid) >= 0)
         SetCell(grid, CurrentRow(grid), 1, item->text());
 }
 
@@ -674,7 +679,7 @@ void TAssgnFields::EinfBtnClick()
 
 void TAssgnFields::DelBtnClick()
 {
-    if (FldsGrid->rowCount() > 0)
+    if (CurrentRow(FldsGrid) >= 0)
         SetCell(FldsGrid, CurrentRow(FldsGrid), 1, QString());
 }
 
@@ -699,7 +704,7 @@ void TAssgnFields::AddFldBtnClick()
     if (name.isEmpty())
         return;
     // In a text the place of a field is its number: the new one goes in at the current row.
-    if (m_textFormat && util.Fields.size() >= row + 1)
+    if (m_textFormat && row >= 0 && util.Fields.size() >= row + 1)
         util.Fields.insert(row, name);
     else
         util.Fields.append(name);
@@ -726,14 +731,21 @@ void TAssgnFields::LoadListPage(QTableWidget *grid, const QStringList &list, con
     grid->setHorizontalHeaderLabels(
         {TranslateText(QString::fromLatin1(inputTitle)), TranslateText(QString::fromLatin1(newTitle))});
     grid->setRowCount(int(list.size()) + 1);
+    int asked = -1;
     for (int row = 0; row < list.size(); ++row) {
         const QString &entry = list.at(row);
         const qsizetype eq = entry.indexOf(u'=');
+        const QString value = eq < 0 ? QStringLiteral("$") : entry.mid(eq + 1).trimmed();
         SetCell(grid, row, 0, eq < 0 ? entry.trimmed() : entry.left(eq).trimmed());
-        SetCell(grid, row, 1, eq < 0 ? QStringLiteral("$") : entry.mid(eq + 1).trimmed());
+        SetCell(grid, row, 1, value);
+        if (value == QLatin1String("@"))
+            asked = row;
     }
     SetCell(grid, int(list.size()), 0, QString());
     SetCell(grid, int(list.size()), 1, QString());
+    // The value the conversion asks about is the one a chosen name goes to.
+    if (asked >= 0)
+        grid->setCurrentCell(asked, 1);
 }
 
 QStringList TAssgnFields::StoredList(QTableWidget *grid)
@@ -756,7 +768,7 @@ void TAssgnFields::NewListEntry(QStringList &list, QTableWidget *grid, const cha
         AskName(TranslateText(QString::fromLatin1(title)), TranslateText(QString::fromLatin1(prompt)));
     if (name.isEmpty())
         return;
-    if (list.size() < row + 1)
+    if (row < 0 || list.size() < row + 1)
         list.append(name);
     else
         list.insert(row, name);
@@ -769,7 +781,7 @@ void TAssgnFields::BandInsertBtnClick()
 
 void TAssgnFields::BandDelBtnClick()
 {
-    if (BandGrid->rowCount() > 0)
+    if (CurrentRow(BandGrid) >= 0)
         SetCell(BandGrid, CurrentRow(BandGrid), 1, QString());
 }
 
@@ -796,7 +808,7 @@ void TAssgnFields::ModeInsertBtnClick()
 
 void TAssgnFields::ModeDelBtnClick()
 {
-    if (ModeGrid->rowCount() > 0)
+    if (CurrentRow(ModeGrid) >= 0)
         SetCell(ModeGrid, CurrentRow(ModeGrid), 1, QString());
 }
 

@@ -108,7 +108,8 @@ private:
 
 void SaveErrorList(QWidget *parent, const QString &lines)
 {
-    const QString file = ChooseFileName(parent, QString(), QStringLiteral("Alle Dateien(*.*) (*)"), true);
+    const QString file =
+        ChooseFileName(parent, QString(), TranslateText(QStringLiteral("Alle Dateien (*)")), true);
     if (file.isEmpty())
         return;
     QString error;
@@ -175,7 +176,8 @@ TTNKConvForm::TTNKConvForm(QWidget *parent) : TTNKBaseForm(parent)
     auto *toolBar = new QHBoxLayout;
     ExitBtn = new QPushButton(QStringLiteral("Beenden"), this);
     ExitBtn->setObjectName(QStringLiteral("ExitBtn"));
-    ExitBtn->setToolTip(QStringLiteral("Beenden|"));
+    // Of the hint "Beenden|" the part before the bar.
+    ExitBtn->setToolTip(QStringLiteral("Beenden"));
     ConvCancelBtn = new QPushButton(QStringLiteral("Konvertierung abbrechen"), this);
     ConvCancelBtn->setObjectName(QStringLiteral("ConvCancelBtn"));
     toolBar->addWidget(ExitBtn);
@@ -252,8 +254,12 @@ void TTNKConvForm::SetConverter(std::unique_ptr<TConvData> converter)
     if (ConvUtilExists() && m_converter)
         GetConvUtil().DetachConverter(m_converter.get());
     m_converter = std::move(converter);
-    if (m_converter)
+    if (m_converter) {
+        // A converter handed over is a new import: a cancel of the one before does not stop it.
+        m_cancel = false;
+        GetConvUtil().Cancel = false;
         GetConvUtil().AttachConverter(m_converter.get());
+    }
 }
 
 void TTNKConvForm::HandleMessage(tnk::messages::MessageEvent &message)

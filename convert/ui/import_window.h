@@ -41,7 +41,8 @@ public:
     explicit TTNKConvForm(QWidget *parent = nullptr);
     ~TTNKConvForm() override;
 
-    // Takes the converter of the next run; the one before is freed.
+    // Takes the converter of the next run, which a cancel of the run before does not stop; the one
+    // before is freed.
     void SetConverter(std::unique_ptr<TConvData> converter);
     TConvData *Converter() const { return m_converter.get(); }
 

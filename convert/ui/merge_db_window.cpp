@@ -105,7 +105,8 @@ TMergeDBForm::TMergeDBForm(QWidget *parent) : TTNKBaseForm(parent), m_merge(Main
     BrowseBtn->setToolTip(QStringLiteral("Datenbank suchen"));
     ExitBtn = new QPushButton(QStringLiteral("Beenden"), this);
     ExitBtn->setObjectName(QStringLiteral("ExitBtn"));
-    ExitBtn->setToolTip(QStringLiteral("Beenden|"));
+    // Of the hint "Beenden|" the part before the bar.
+    ExitBtn->setToolTip(QStringLiteral("Beenden"));
     top->addWidget(srcEdit, 1);
     top->addWidget(BrowseBtn);
     top->addWidget(ExitBtn);
@@ -258,13 +259,13 @@ void TMergeDBForm::TakeSelection()
     Take(MyQTHBox, s.OwnQTHs);
 }
 
-void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget *grid)
+void TMergeDBForm::ShowSelection(tnk::jet::Connection &connection, QTableWidget *grid, bool inLog)
 {
-    tnk::jet::Params params;
-    const QString sql = m_merge.DisplaySQL(params);
     grid->clear();
     grid->setRowCount(0);
     try {
+        tnk::jet::Params params;
+        const QString sql = inLog ? m_merge.LogDisplaySQL(params) : m_merge.DisplaySQL(params);
         tnk::jet::Query query = connection.query(sql, params);
         grid->setColumnCount(query.columnCount());
         QStringList headers, captions;
@@ -298,8 +299,8 @@ void TMergeDBForm::SelectBtnClick()
     if (!m_merge.SourceOpen())
         return;
     TakeSelection();
-    ShowSelection(*m_merge.Source(), SourceGrid);
-    ShowSelection(MainConnection().Jet(), TargetGrid);
+    ShowSelection(*m_merge.Source(), SourceGrid, false);
+    ShowSelection(MainConnection().Jet(), TargetGrid, true);
     ReadCountLabel->setText(TranslateText(QStringLiteral("%1 QSOs in der Quelle, %2 passende im Log"))
                                 .arg(SourceGrid->rowCount())
                                 .arg(TargetGrid->rowCount()));

@@ -58,7 +58,8 @@ private:
     void FillLists();
     // The selection from the controls into the merge.
     void TakeSelection();
-    void ShowSelection(tnk::jet::Connection &connection, QTableWidget *grid);
+    // The selection as read from the connection; on the log, in the log's ids.
+    void ShowSelection(tnk::jet::Connection &connection, QTableWidget *grid, bool inLog);
 
     TMergeDB m_merge;
 };

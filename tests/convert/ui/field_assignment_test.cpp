@@ -231,6 +231,94 @@ TEST_F(FieldAssignment, BandsAndModes)
     EXPECT_EQ(Util().AssignBand("20"), 5);
 }
 
+// On the band and mode pages the value the conversion asks about ("@") is the chosen row: a name
+// clicked in the list and inserted goes there, and never over another row's assignment. With no row
+// asked about and none clicked, insert changes nothing; a clicked row takes the name.
+TEST_F(FieldAssignment, InsertFillsTheRowAskedAboutOrTheRowClicked)
+{
+    TConvData other;
+    struct Case {
+        TAssgnFields::Page page;
+        const char *grid, *box, *insert;
+        QStringList TTNKConvUtil::*list;
+        QStringList given;
+        QString picked;
+        int clickedRow; // -1: no row clicked
+        QStringList stored;
+    } const cases[] = {
+        {TAssgnFields::BandPage,
+         "BandGrid",
+         "BandBox",
+         "BandInsertBtn",
+         &TTNKConvUtil::Bands,
+         {"80=80m", "40=40m", "20=@"},
+         "20m",
+         -1,
+         {"80=80m", "40=40m", "20=20m"}},
+        {TAssgnFields::ModePage,
+         "ModeGrid",
+         "ModeBox",
+         "ModeInsertBtn",
+         &TTNKConvUtil::Modes,
+         {"J3E=SSB", "F1B=RTTY", "A1A=@"},
+         "CW",
+         -1,
+         {"J3E=SSB", "F1B=RTTY", "A1A=CW"}},
+        {TAssgnFields::BandPage,
+         "BandGrid",
+         "BandBox",
+         "BandInsertBtn",
+         &TTNKConvUtil::Bands,
+         {"80=80m", "40=40m"},
+         "20m",
+         -1,
+         {"80=80m", "40=40m"}},
+        {TAssgnFields::BandPage,
+         "BandGrid",
+         "BandBox",
+         "BandInsertBtn",
+         &TTNKConvUtil::Bands,
+         {"80=80m", "40=$"},
+         "20m",
+         1,
+         {"80=80m", "40=20m"}},
+        {TAssgnFields::ModePage,
+         "ModeGrid",
+         "ModeBox",
+         "ModeInsertBtn",
+         &TTNKConvUtil::Modes,
+         {"A1A=$", "J3E=@"},
+         "CW",
+         0,
+         {"A1A=CW", "J3E=@"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given.join(' ').toStdString());
+        Util().Bands.clear();
+        Util().Modes.clear();
+        Util().*c.list = c.given;
+        TAssgnFields dialog(c.page);
+        dialog.resize(900, 600);
+        dialog.show();
+        auto *grid = tnk::test::control<QTableWidget>(&dialog, c.grid);
+        auto *box = tnk::test::control<QListWidget>(&dialog, c.box);
+        ASSERT_EQ(dialog.OvcNotebook1->currentIndex(), int(c.page));
+        if (c.clickedRow >= 0)
+            tnk::test::MouseClick(grid->viewport(),
+                                  grid->visualRect(grid->model()->index(c.clickedRow, 0)).center());
+        const auto items = box->findItems(c.picked, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        box->scrollToItem(items.first());
+        tnk::test::MouseClick(box->viewport(), box->visualItemRect(items.first()).center());
+        ASSERT_EQ(box->currentItem(), items.first());
+        auto *insert = tnk::test::control<QPushButton>(&dialog, c.insert);
+        tnk::test::MouseClick(insert, insert->rect().center());
+        auto *ok = tnk::test::control<QPushButton>(&dialog, "OKBut");
+        tnk::test::MouseClick(ok, ok->rect().center());
+        EXPECT_EQ(Util().*c.list, c.stored);
+    }
+}
+
 TEST_F(FieldAssignment, QSLValuesAndTheRuleSwitch)
 {
     TConvASCI text;

@@ -5,13 +5,19 @@
 #include "convert/ui/field_assignment_dialog.h"
 #include "convert/ui/import_window.h"
 #include "convert/ui/import_wizards.h"
+#include "convert/ui/merge_db_window.h"
+#include "convert/ui/text_table_v3_wizards.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
+#include "core/base/progress.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/outside/serial_port.h"
 #include "core/seams/convert_seam.h"
+#include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
 #include "country/callsign_analyser.h"
+#include "platform/jet/bounded_statements.h"
 #include "qso/own_station.h"
 #include "support/shown_texts.h"
 #include "support/widget_probe.h"
@@ -19,6 +25,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +34,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,6 +216,120 @@ TEST_F(ImportWindow, TheWizardHandsItsConverterToOneWindowForEachRun)
     EXPECT_EQ(conditionDialogs, 2);
 }
 
+// A cancel stops the run it was pressed in; a file handed over by a wizard finished afterwards, with
+// the window still open, is a new import and is imported.
+TEST_F(ImportWindow, AWizardFinishedAfterACancelImportsItsFile)
+{
+    RegisterConvertServices();
+    QString file = WriteFile("first.adi", 300);
+    const QString second = WriteFile("second.adi", 2, "DK");
+    pageAction = [&](TWizardForm &page) {
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page))
+            tnk::test::KeyClicks(open->FileEdit, file);
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
+    QPointer<TTNKConvForm> window = ConvForm();
+    ASSERT_TRUE(window);
+    QObject::connect(window, &TTNKConvForm::RecordShown, [&](int, const QString &call) {
+        if (call == "DL150A")
+            tnk::test::MouseClick(window->ConvCancelBtn, window->ConvCancelBtn->rect().center());
+    });
+    QCoreApplication::sendPostedEvents(window, 0);
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 150);
+
+    file = second;
+    boxes.clear();
+    ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
+    ASSERT_EQ(ConvForm(), window.data());
+    QCoreApplication::sendPostedEvents(window, 0);
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_CALL LIKE 'DK%'"), 2);
+    EXPECT_EQ(conditionDialogs, 2);
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().back().startsWith("Konversion erfolgreich durchgeführt"))
+        << boxTexts().back().toStdString();
+}
+
+// Each wizard's browse button opens the file dialog on the files of its kind, in either language: the
+// dialog gets patterns to match, never words it would take for file names.
+TEST_F(ImportWindow, EachWizardsBrowseShowsTheFilesOfItsKind)
+{
+    // The program's own file dialog; what it installs beside it comes back afterwards.
+    const TDialogPresenter presenter = DialogPresenter();
+    const TProgressDisplay progress = ProgressDisplay();
+    const tnk::jet::LongStatementHooks statements = tnk::jet::LongStatementProgress();
+    const TComPortSettingsEditor comPort = ComPortSettingsEditor();
+    InstallWidgetPresenters();
+    DialogPresenter().ShowMessageBox = presenter.ShowMessageBox;
+    QStringList patterns;
+    onModal = [&](QDialog &dialog) {
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            const auto *model = files->findChild<QFileSystemModel *>();
+            EXPECT_NE(model, nullptr);
+            patterns = model ? model->nameFilters() : QStringList();
+        }
+        return int(QDialog::Rejected);
+    };
+    struct Case {
+        const char *kind;
+        std::function<std::unique_ptr<TConvWizardController>()> controller;
+        bool specialCountryPage;
+        QStringList shown;
+    } const cases[] = {
+        {"ADIF",
+         [] { return std::make_unique<TConvAdifWizardController>(); },
+         false,
+         {"log.adi", "LOG.ADI", "contest.adif"}},
+        {"text", [] { return std::make_unique<TConvTextWizardController>(); }, false, {"log.csv", "LOG.TXT"}},
+        {"table",
+         [] { return std::make_unique<TConvDBWizardController>(); },
+         false,
+         {"QSOS.DBF", "old.db", "log.mdb"}},
+        {"version 3",
+         [] { return std::make_unique<TConv3WizardController>(); },
+         false,
+         {"LOG.DAT", "log.dat"}},
+        {"version 3 countries",
+         [] { return std::make_unique<TConv3WizardController>(); },
+         true,
+         {"TARNSPEZ.DXD", "tarnspez.dxd"}},
+    };
+    for (const int language : {0, -1}) {
+        LoadDictionary(language, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.kind) + (language < 0 ? " in German" : " in English"));
+            const std::unique_ptr<TConvWizardController> wizard = c.controller();
+            std::unique_ptr<TConvWizardPage> page;
+            QToolButton *browse = nullptr;
+            if (c.specialCountryPage) {
+                auto *countries = new TWizardConvOpenSpez;
+                browse = countries->BrowseBtn;
+                page.reset(countries);
+            } else {
+                auto *open = new TWizardConvOpenFile;
+                browse = open->BrowseBtn;
+                page.reset(open);
+            }
+            page->Controller = wizard.get();
+            page->FormActivate();
+            page->show();
+            patterns.clear();
+            tnk::test::MouseClick(browse, browse->rect().center());
+            ASSERT_FALSE(patterns.isEmpty());
+            for (const QString &file : c.shown)
+                EXPECT_TRUE(QDir::match(patterns, file))
+                    << file.toStdString() << " by " << patterns.join(' ').toStdString();
+            EXPECT_FALSE(QDir::match(patterns, "notes.NOT")) << patterns.join(' ').toStdString();
+        }
+    }
+    UnloadDictionary();
+    DialogPresenter() = presenter;
+    ProgressDisplay() = progress;
+    tnk::jet::LongStatementProgress() = statements;
+    ComPortSettingsEditor() = comPort;
+}
+
 // An own QTH chosen for one import holds for that import only: afterwards the station, its position,
 // its locator and the UTC offset are those from before, and who shows them reads them again.
 TEST_F(ImportWindow, TheOwnQTHChosenForAnImportIsPutBackWhole)
@@ -279,9 +404,40 @@ TEST_F(ImportWindow, TheImportWindowsShowEnglish)
     delete importWindow;
     TAssgnFields fields(TAssgnFields::FieldPage);
     fields.FormActivate();
-    EXPECT_EQ(german(fields, {"Assign the import fields to the TARNWICK fields", "Cancel", "Help"}),
+    EXPECT_EQ(german(fields, {"Assign the import fields to the TARNWICK fields", "Cancel", "Help",
+                              "&Field assignments", "F&ormats", "&Band assignments", "&Mode assignments",
+                              "&QSL conversion", "Time format:", "Date format:", "Text format"}),
               QStringList())
         << "field assignment";
+    // At its own size every page's title is whole: the row of tabs has the room it asks for.
+    fields.show();
+    QCoreApplication::processEvents();
+    const QTabBar *tabs = fields.OvcNotebook1->tabBar();
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width());
+    EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width());
+    EXPECT_LE(fields.OvcNotebook1->geometry().right(), fields.width());
+    fields.hide();
+
+    // The exit hint shows its short part; the error log is saved under an English filter.
+    QStringList filters;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &filter, bool,
+                                           const QString &, const QString &) {
+        filters << filter;
+        return QString();
+    };
+    for (QWidget *window : std::initializer_list<QWidget *>{new TTNKConvForm, new TMergeDBForm}) {
+        window->show();
+        EXPECT_EQ(tnk::test::control<QPushButton>(window, "ExitBtn")->toolTip(), "Exit");
+        auto *save = tnk::test::control<QPushButton>(window, "ErrorSaveBtn");
+        if (auto *pages = window->findChild<QTabWidget *>("Notebook")) {
+            const int page = pages->indexOf(save->parentWidget());
+            tnk::test::MouseClick(pages->tabBar(), pages->tabBar()->tabRect(page).center());
+            EXPECT_TRUE(save->isVisible());
+        }
+        tnk::test::MouseClick(save, save->rect().center());
+        delete window;
+    }
+    EXPECT_EQ(filters, QStringList({"All files (*)", "All files (*)"}));
     TConvAdifWizardController wizard;
     TWizardConvOpenFile open;
     TWizardConvOpenFld fld;

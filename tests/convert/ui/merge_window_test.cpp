@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -51,6 +52,64 @@ TEST_F(MergeWindow, ReadingShowsTheSelectionUnderCaptionsAndSaysHowManyFit)
     EXPECT_EQ(window->Notebook->currentWidget(), window->SourceGrid->parentWidget());
     delete window;
     UnloadDictionary();
+}
+
+// The check page reads the log by the names of the chosen bands, modes and own QTHs, whose ids differ
+// between the two databases: after the import it shows the imported QSO.
+TEST_F(MergeWindow, TheCheckPageShowsWhatWasImported)
+{
+    const QString source = home->file("portable.mdb");
+    tnk::test::CreateLogFile(source);
+    {
+        tnk::jet::Connection db;
+        db.open(source);
+        db.execute("UPDATE Bands SET BandID = 99 WHERE [Band] = '20m'");
+        db.execute("UPDATE Modes SET ModeID = 77 WHERE Mode = 'CW'");
+        db.execute("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'PORTABLE', 'DL9X', "
+                   "'Hill')");
+        db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
+        db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
+        db.execute("INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
+                   "L_BANDID, L_MODEID, L_MyQTHID) VALUES (1, 'DL1A', 1, 1, 0, :date, 0.5, 99, 77, 5)",
+                   {{"date", tnk::jet::toJetDate(QDate(2024, 3, 1))}});
+    }
+    ASSERT_EQ(Int("SELECT Count(*) FROM MYQTH WHERE MY_Station = 'PORTABLE'"), 0);
+    const auto click = [](QPushButton *button) { tnk::test::MouseClick(button, button->rect().center()); };
+    auto *window = new TMergeDBForm;
+    window->show();
+    tnk::test::TypeAndLeave(window->srcEdit, source);
+    click(window->SelectBtn);
+    ASSERT_EQ(window->SourceGrid->rowCount(), 1);
+    EXPECT_EQ(window->TargetGrid->rowCount(), 0);
+
+    click(window->ImportBtn);
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 1);
+    click(window->SelectBtn);
+    ASSERT_EQ(window->TargetGrid->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < window->TargetGrid->columnCount(); ++c)
+        shown << window->TargetGrid->item(0, c)->text();
+    EXPECT_EQ(shown.value(0), "DL1A");
+    EXPECT_TRUE(shown.contains("20m")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("PORTABLE")) << shown.join('|').toStdString();
+    EXPECT_EQ(window->ReadCountLabel->text(), "1 QSOs in der Quelle, 1 passende im Log");
+
+    // An own QTH unchecked leaves its QSOs out on both pages.
+    auto *own = window->MyQTHBox;
+    for (int row = 0; row < own->count(); ++row) {
+        QListWidgetItem *item = own->item(row);
+        if (!item->text().startsWith("PORTABLE"))
+            continue;
+        own->scrollToItem(item);
+        const QRect box = own->visualItemRect(item);
+        // On the check mark at the item's left.
+        tnk::test::MouseClick(own->viewport(), QPoint(box.left() + box.height() / 2, box.center().y()));
+        ASSERT_EQ(item->checkState(), Qt::Unchecked);
+    }
+    click(window->SelectBtn);
+    EXPECT_EQ(window->SourceGrid->rowCount(), 0);
+    EXPECT_EQ(window->TargetGrid->rowCount(), 0);
+    delete window;
 }
 
 TEST_F(MergeWindow, DatesAndTimesTypedFromEmptyChooseTheQSOsRead)
