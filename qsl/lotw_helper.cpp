@@ -304,6 +304,22 @@ QString TLOTWHelper::PathOf(const QString &key) const
     return QDir(m_folder).filePath(key);
 }
 
+QString TLOTWHelper::KeyOfFile(const QString &fileName) const
+{
+    const QDir work(m_folder);
+    // A relative name lies in the work folder, as the keys' paths do.
+    const QFileInfo file(work, QString(fileName).remove(QLatin1Char('"')).trimmed());
+    const QString name = file.fileName().section(QLatin1Char('.'), 0, 0);
+    if (name.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (folder == QDir::cleanPath(work.absolutePath()) ||
+        (!canonical.isEmpty() && canonical == work.canonicalPath()))
+        return name;
+    return QDir(folder).filePath(name);
+}
+
 QString TLOTWHelper::StateOf(const QString &section, const QString &key) const
 {
     return m_ini->ReadString(section, key);

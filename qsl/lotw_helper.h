@@ -73,6 +73,9 @@ public:
     // A free name from the base and today's date; the key (file name without extension).
     QString NewWorkFileName(const QString &base) const;
     QString PathOf(const QString &key) const;
+    // The key of a chosen file: its path without quotes and without the name's first "." and what
+    // follows; a file of the work folder is known by its name alone, any other by its whole path.
+    QString KeyOfFile(const QString &fileName) const;
     // Keys of a section ("ExportFiles", "ImportFiles") in the given state, in file order, whose ".adi"
     // file exists.
     QStringList KeysInState(const QString &section, const QString &state) const;

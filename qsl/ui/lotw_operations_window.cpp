@@ -199,10 +199,8 @@ TLOTWConvForm::TLOTWConvForm(TLOTWHelper &helper, QWidget *parent) : QWidget(par
         m_helper.EraseProcessedFiles();
         RefreshFiles();
     });
-    connect(close, &QPushButton::clicked, this, [this] {
-        SaveConfigItem();
-        this->close();
-    });
+    // Closing saves the configuration item shown.
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     // F1 shows the page of the tab in front.
     const QString pageHelp[] = {QString::fromUtf8(tnk::help::LOTWSupport),
                                 QString::fromUtf8(tnk::help::LOTWPreparation),
@@ -1096,11 +1094,9 @@ void TLOTWConvForm::AddFiles()
     });
     if (ExecModalDialog(dialog) != QDialog::Accepted)
         return;
-    // Only files of the work folder are kept, by their name without extension.
-    QString name =
-        QFileInfo(file->text().remove(QLatin1Char('"'))).fileName().section(QLatin1Char('.'), 0, 0);
-    if (!name.isEmpty())
-        m_helper.SetState(section, name, status->currentText());
+    const QString key = m_helper.KeyOfFile(file->text());
+    if (!key.isEmpty())
+        m_helper.SetState(section, key, status->currentText());
     RefreshFiles();
 }
 
@@ -1109,12 +1105,14 @@ void TLOTWConvForm::DeleteFile()
     QTreeWidgetItem *item = m_fileTree->currentItem();
     if (!item || !item->parent())
         return;
-    const QString key = QFileInfo(item->text(0)).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString listed = item->text(0);
+    const QString key = m_helper.KeyOfFile(listed);
     const QString path = m_helper.PathOf(key);
     QFile::remove(path + QStringLiteral(".adi"));
     QFile::remove(path + QStringLiteral(".tq8"));
-    m_helper.Ini().DeleteKey(kExportFiles, key);
-    m_helper.Ini().DeleteKey(kImportFiles, key);
+    for (const QString &section : {kExportFiles, kImportFiles})
+        for (const QString &name : {listed, key})
+            m_helper.Ini().DeleteKey(section, name);
     RefreshFiles();
 }
 
@@ -1137,6 +1135,8 @@ void TLOTWConvForm::closeEvent(QCloseEvent *event)
         m_helper.Abandoned = true;
         m_helper.Cancel();
     }
+    // The frame's close box keeps what was typed into the item shown, as the Close button does.
+    SaveConfigItem();
     SaveDefaultWindowPos(this);
     event->accept();
 }

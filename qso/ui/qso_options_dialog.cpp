@@ -279,28 +279,38 @@ void TEditQSOOptionDlg::FillQSLRuleLists()
     FillRuleBoxes(chosen);
 }
 
-void TEditQSOOptionDlg::RefillKeepingRuleChoices(const QString &renamedFrom, const QString &renamedTo)
+void TEditQSOOptionDlg::RefillKeepingRuleChoices(const QString &gone, const QString &renamedTo)
 {
     QString chosen[4][2];
     for (int r = 0; r < 4; ++r)
         for (int m = 0; m < 2; ++m) {
             chosen[r][m] = m_rules[r][m]->currentText();
-            if (!renamedFrom.isEmpty() && chosen[r][m] == renamedFrom)
+            if (!gone.isEmpty() && !renamedTo.isEmpty() && chosen[r][m] == gone)
                 chosen[r][m] = renamedTo;
         }
     m_actions.LoadActions();
-    FillRuleBoxes(chosen);
+    FillRuleBoxes(chosen, gone);
 }
 
-void TEditQSOOptionDlg::FillRuleBoxes(const QString (&chosen)[4][2])
+void TEditQSOOptionDlg::FillRuleBoxes(const QString (&chosen)[4][2], const QString &gone)
 {
     const QStringList names = m_actions.Actions();
     for (int r = 0; r < 4; ++r)
         for (int m = 0; m < 2; ++m) {
             QComboBox *box = m_rules[r][m];
+            const QString &choice = chosen[r][m];
             box->clear();
             box->addItems(names);
-            box->setCurrentIndex(chosen[r][m].isEmpty() ? -1 : int(names.indexOf(chosen[r][m])));
+            int index = choice.isEmpty() ? -1 : box->findText(choice, Qt::MatchFixedString);
+            // A rule naming an action the list lacks (another language's list, a name the log no
+            // longer uses) stays offered in its own box, so that closing the dialog keeps it.
+            if (index < 0 && !choice.isEmpty() && choice.compare(gone, Qt::CaseInsensitive) != 0) {
+                index = 0;
+                while (index < box->count() && box->itemText(index).compare(choice, Qt::CaseInsensitive) < 0)
+                    ++index;
+                box->insertItem(index, choice);
+            }
+            box->setCurrentIndex(index);
         }
     m_actionList->clear();
     m_actionList->addItems(names);
@@ -311,7 +321,7 @@ void TEditQSOOptionDlg::AddTypedAction(const QString &replaced)
     const QString action = m_actionEdit->text().left(10);
     if (action.isEmpty()) {
         if (!replaced.isEmpty())
-            RefillKeepingRuleChoices();
+            RefillKeepingRuleChoices(replaced);
         return;
     }
     m_actions.AddAction(action);
@@ -328,7 +338,7 @@ void TEditQSOOptionDlg::DeleteSelectedAction()
     m_actions.DeleteAction(action);
     m_changed = true;
     m_actionEdit->clear();
-    RefillKeepingRuleChoices();
+    RefillKeepingRuleChoices(action);
     // QSOs of the log that carry it bring the name back.
     if (m_actions.Actions().contains(action))
         ShowInfoMessage(TranslateText(S("QSODelete")), this);

@@ -82,10 +82,11 @@ private:
     void Build();
     void FillQSLRuleLists();
     // The lists again after the actions changed; each rule box keeps what the operator chose there
-    // (`renamedFrom` becomes `renamedTo`), empty where its action is gone.
-    void RefillKeepingRuleChoices(const QString &renamedFrom = {}, const QString &renamedTo = {});
-    // The actions as the boxes offer them, each box showing its choice (none where it is empty).
-    void FillRuleBoxes(const QString (&chosen)[4][2]);
+    // (`gone` becomes `renamedTo` when given), empty where `gone` left the list.
+    void RefillKeepingRuleChoices(const QString &gone = {}, const QString &renamedTo = {});
+    // The actions as the boxes offer them, each box showing its choice (none where it is empty); a
+    // choice the list lacks is added to its own box, unless it is the action `gone` from the list.
+    void FillRuleBoxes(const QString (&chosen)[4][2], const QString &gone = {});
     void UpdateDupControls();
     void DeleteSelectedAction();
     void AddTypedAction(const QString &replaced = {});

@@ -15,9 +15,13 @@
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -315,6 +319,135 @@ TEST_F(LotwWindow, TheAccountPageOpensWithoutCredentials)
     EXPECT_EQ(opened[0].scheme(), "https");
     EXPECT_TRUE(opened[0].query().isEmpty());
     EXPECT_FALSE(opened[0].toString().contains("secret"));
+}
+
+// A report chosen from a folder of its own is listed by its whole path: the import reads it there,
+// and Delete removes it there, not the work file of the same name.
+TEST_F(LotwWindow, AFileAddedFromAnotherFolderIsProcessedAndDeletedThere)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    const int nr = AddQso("DL1AA", "20240305", "100000");
+    const QByteArray report =
+        "ARRL Logbook of the World Status Report\r\n<PROGRAMID:4>LoTW\r\n<APP_LoTW_NUMREC:1>1\r\n<eoh>\r\n" +
+        AdifField("CALL", "DL1AA") + AdifField("BAND", "20M") + AdifField("MODE", "CW") +
+        AdifField("QSO_DATE", "20240305") + AdifField("TIME_ON", "100000") + AdifField("QSL_RCVD", "Y") +
+        "<eor>\r\n";
+    QDir().mkpath(home->file("lotw.reports"));
+    const QString chosen = home->file("lotw.reports/lotwreport.adi");
+    home->writeFile("lotw.reports/lotwreport.adi", report);
+    const QString workFile = Helper().PathOf("lotwreport") + ".adi";
+    {
+        QFile f(workFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not this one");
+    }
+    Open();
+    auto *tabs = Child<QTabWidget>("PageControl")->tabBar();
+    const auto showPage = [&](int page) { tnk::test::MouseClick(tabs, tabs->tabRect(page).center()); };
+    auto *files = Child<QTreeWidget>("FileTree");
+    const auto click = [&](QTreeWidgetItem *item) {
+        files->scrollToItem(item);
+        tnk::test::MouseClick(files->viewport(), files->visualItemRect(item).center());
+    };
+    showPage(2);
+    QTreeWidgetItem *downloads = files->topLevelItem(1);
+    ASSERT_NE(downloads, nullptr);
+    click(downloads);
+    onModal = [&](QDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>("FileNameEdit");
+        name->setFocus();
+        tnk::test::KeyClicks(name, chosen);
+        EXPECT_EQ(dialog.findChild<QComboBox *>("StatusCombo")->currentText(), "DOWNLOADED");
+        dialog.accept();
+        return int(QDialog::Accepted);
+    };
+    Child<QPushButton>("AddFilesButton")->click();
+    const QString key = home->file("lotw.reports/lotwreport");
+    downloads = files->topLevelItem(1);
+    ASSERT_EQ(downloads->childCount(), 1);
+    EXPECT_EQ(downloads->child(0)->text(0), key);
+    EXPECT_EQ(downloads->child(0)->text(1), "DOWNLOADED");
+
+    showPage(0);
+    auto *steps = Child<QTreeWidget>("StepTree");
+    const auto import = steps->findItems("Import LOTW QSOs", Qt::MatchExactly);
+    ASSERT_EQ(import.size(), 1);
+    tnk::test::MouseClick(steps->viewport(), steps->visualItemRect(import.first()).center());
+    ASSERT_EQ(form->CurrentStep(), 3);
+    EXPECT_TRUE(Child<QPlainTextEdit>("FilesMemo")->toPlainText().contains(key));
+    Child<QPushButton>("ExecuteButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
+    EXPECT_EQ(Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)),
+              "Confirmed");
+    EXPECT_EQ(Helper().StateOf("ImportFiles", key), "IMPORTED");
+
+    showPage(2);
+    downloads = files->topLevelItem(1);
+    ASSERT_EQ(downloads->childCount(), 1);
+    click(downloads->child(0));
+    Child<QPushButton>("DeleteFileButton")->click();
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_TRUE(QFileInfo::exists(workFile));
+    EXPECT_EQ(files->topLevelItem(1)->childCount(), 0);
+    EXPECT_TRUE(Helper().Ini().ReadSection("ImportFiles").isEmpty());
+}
+
+// The frame's close box keeps what was typed into the item shown, as the Close button does.
+TEST_F(LotwWindow, ClosingKeepsTheItemShown)
+{
+    const struct {
+        const char *how, *user;
+        std::function<void(TLOTWConvForm &)> close;
+    } closers[] = {
+        {"close box", "DL1ABC", [](TLOTWConvForm &window) { window.close(); }},
+        {"Close button", "DL2XYZ",
+         [](TLOTWConvForm &window) { window.findChild<QPushButton *>("CloseButton")->click(); }},
+    };
+    for (const auto &closer : closers) {
+        SCOPED_TRACE(closer.how);
+        const QString user = QString::fromLatin1(closer.user);
+        Open();
+        ASSERT_EQ(form->CurrentConfigItem(), 50);
+        for (const auto &[name, typed] :
+             {std::pair{"WebUserEdit", user}, std::pair{"WebPasswordEdit", QString("pw")}}) {
+            auto *edit = Child<QLineEdit>(name);
+            edit->setFocus();
+            edit->selectAll();
+            tnk::test::KeyClicks(edit, typed);
+        }
+        closer.close(*form);
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        Helper().LoadWebLogin();
+        EXPECT_EQ(Helper().WebUser, user);
+        EXPECT_TRUE(Helper().HasWebPassword());
+    }
+
+    // A row typed into a name map.
+    Open();
+    auto *tree = Child<QTreeWidget>("ConfigTree");
+    auto *tabs = Child<QTabWidget>("PageControl")->tabBar();
+    tnk::test::MouseClick(tabs, tabs->tabRect(1).center());
+    tnk::test::MouseClick(tree->viewport(), tree->visualItemRect(tree->topLevelItem(4)).center());
+    ASSERT_EQ(form->CurrentConfigItem(), 54);
+    Child<QPushButton>("MapAddButton")->click();
+    auto *grid = Child<QTableWidget>("MapGrid");
+    for (const auto &[column, typed] : {std::pair{0, QString("TR")}, std::pair{1, QString("EME")}}) {
+        grid->setCurrentCell(grid->rowCount() - 1, column);
+        grid->setFocus();
+        tnk::test::KeyClick(grid, Qt::Key_F2);
+        QWidget *editor = Editor(grid);
+        auto *box = qobject_cast<QComboBox *>(editor);
+        QWidget *field = box && box->isEditable() ? box->lineEdit() : editor;
+        ASSERT_NE(field, nullptr) << column;
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->selectAll();
+        tnk::test::KeyClicks(field, typed);
+        tnk::test::KeyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    form->close();
+    EXPECT_EQ(Helper().Ini().ReadString("PropConvTNKtoADIF", "TR"), "EME");
 }
 
 TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)
