@@ -632,6 +632,7 @@ void TQSOEntry::RememberLoadedQSO()
     OldBandID = IdOf(Value(*m_logBook, "L_BANDID"));
     OldModeID = IdOf(Value(*m_logBook, "L_MODEID"));
     OldQTHID = IdOf(Value(*m_logBook, "L_QTHID"));
+    OldMyQTHID = IdOf(Value(*m_logBook, "L_MyQTHID"));
     OldDate = Value(*m_logBook, "L_DATE").toDateTime();
     OldTime = Value(*m_logBook, "L_TIME").toDateTime();
     OldDXCC = Value(*m_pqth, "P_DXCC").toString();

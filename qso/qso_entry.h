@@ -439,6 +439,7 @@ public:
     qint32 AcceptedBandID = 0;
     qint32 OldCallID = 0;
     qint32 OldQTHID = 0;
+    qint32 OldMyQTHID = 0; // the own QTH the stored QSO was made from
     qint32 OldQSLReceived = 0;
     qint32 OldQSLSent = 0;
     qint32 OldBandID = 0;

@@ -44,9 +44,10 @@ public:
     virtual void SetIOTA(const QString &iota) { Q_UNUSED(iota); }
     // The region held now (the region setter may be handed a box text "abbreviation=name").
     virtual QString Region() const { return {}; }
+    // The QSO date, which a date condition of a statistic reads.
+    virtual void SetQSODate(const QDateTime &date) { Q_UNUSED(date); }
     // Values held as they come, without the change mark.
     virtual void SetQSONr(qint32 nr) { Q_UNUSED(nr); }
-    virtual void SetQSODate(const QDateTime &date) { Q_UNUSED(date); }
     virtual void SetQSLReceived(qint32 status) { Q_UNUSED(status); }
     virtual void SetTimeDiff(qint32 hours) { Q_UNUSED(hours); }
     // L_SAT_Mode, L_SAT_NAME, L_SPEZ, C_SP1..C_SP15 and P_DIPL_1..P_DIPL_15 by their field names.

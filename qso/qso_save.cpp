@@ -269,7 +269,9 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
         } else {
             if (m_statPanel.Check)
                 LoadStatCheckQTH(*m_statPanel.Check);
-            UpdateStatistics(4, OldQSLReceived, IdOf(Value(lb, "L_MyQTHID")));
+            // The old status leaves the lists of the own QTH it was counted for, whatever the edit made
+            // of the own QTH.
+            UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
         }
         if (IdOf(Value(lb, "L_QRG")) != 0) {
             errorField = S("L_QRG");

@@ -104,7 +104,7 @@ void TEntrySTCheck::SetQSONr(qint32 nr)
 }
 void TEntrySTCheck::SetQSODate(const QDateTime &date)
 {
-    m_check->QSODate = date;
+    m_check->SetQSODate(date);
 }
 void TEntrySTCheck::SetQSLReceived(qint32 status)
 {

@@ -40,11 +40,6 @@ bool IsNumericCode(int code)
     return (code >= 2 && code <= 6) || (code >= 12 && code <= 15) || code == 19;
 }
 
-QString Cut(const QString &value, int start, int length)
-{
-    return value.mid((start > 0 ? start : 1) - 1, length > 0 ? length : 255);
-}
-
 // Negative, zero or positive as a is below, equal to or above b.
 int Compare(const QString &a, const QString &b, bool numeric)
 {
@@ -142,7 +137,7 @@ TSTCheck::~TSTCheck()
 void TSTCheck::SetCall(const QString &call)
 {
     set(m_call, call);
-    QSODate = QDateTime::currentDateTime();
+    SetQSODate(QDateTime::currentDateTime());
     TTKLogKey &key = LogKey();
     key.SetCall(call);
     m_baseCall = key.BaseCall.left(20);
@@ -386,7 +381,7 @@ QString TSTCheck::ReadStatCheckSQL() const
         id < kFirstStandardStatID ? QStringLiteral("Priv_Stat") : QStringLiteral("STD_Stat");
     const QVariant value =
         m_db.Scalar(QStringLiteral("select Checksql from %1 where Statid = :ID").arg(table),
-                                {{QStringLiteral("ID"), id}});
+                    {{QStringLiteral("ID"), id}});
     return value.toString();
 }
 
@@ -396,9 +391,8 @@ bool TSTCheck::simpleCheckApplies(const QString &simpleCheck) const
     if (parts.size() < 4)
         return true;
     const int fieldCode = FieldCode(parts.at(0));
-    QString v = FieldValue(parts.at(0));
-    if (m_stat->KEYLENGTH > 0 || m_stat->KEYSTART > 0)
-        v = Cut(v, m_stat->KEYSTART, m_stat->KEYLENGTH);
+    // The whole value, as the statement over the log compares it: the key cut shapes the key only.
+    const QString v = FieldValue(parts.at(0));
     const bool numeric = IsNumericCode(fieldCode);
     const QString &value = parts.at(3);
     switch (parts.at(2).toInt()) {
@@ -454,7 +448,8 @@ void TSTCheck::writeRow()
             {QStringLiteral("SUB_REGION"), m_subRegion},
             {QStringLiteral("IOTA"), m_iota},
             {QStringLiteral("CONDID"), m_myQTHID},
-            {QStringLiteral("Date"), QSODate},
+            // The log keeps the date without the time of day (L_TIME holds that).
+            {QStringLiteral("Date"), m_qsoDate.date()},
             {QStringLiteral("SPEZ"), m_spez},
             {QStringLiteral("SAT_MODE"), m_satMode},
             {QStringLiteral("SAT_NAME"), m_satName},

@@ -66,8 +66,17 @@ public:
     bool SetSpecialField(const QString &name, const QString &value);
     QString SpecialField(const QString &name) const;
 
+    // The date goes into the checker's row (a date condition reads it there): it marks the row
+    // changed like the setters above.
+    void SetQSODate(const QDateTime &value)
+    {
+        // The row holds the day only.
+        m_changed = m_changed || value.date() != m_qsoDate.date();
+        m_qsoDate = value;
+    }
+    QDateTime QSODate() const { return m_qsoDate; }
+
     // Plain values, written directly.
-    QDateTime QSODate;
     qint32 QSONr = -1; // -1 none, 0 a spot
     qint16 QSLReceived = 0;
     qint16 TimeDiff = 99;
@@ -147,6 +156,7 @@ private:
     QSet<qint32> m_stoppedChecks; // checks the operator or the storage bound stopped
 
     QString m_call;
+    QDateTime m_qsoDate;
     QString m_baseCall;
     qint32 m_bandID = 0;
     qint32 m_qrg = 0;

@@ -120,6 +120,203 @@ bool IsPlainSqlName(const QString &name)
     return plain.match(name).hasMatch();
 }
 
+namespace {
+
+// Stands in the rewritten text for an own-QTH column until its condition is taken out.
+const QString &OwnQthMark()
+{
+    static const QString mark(QChar(1));
+    return mark;
+}
+
+bool IsAndOr(const QString &token)
+{
+    return token == QLatin1String("AND") || token == QLatin1String("OR");
+}
+
+// Parentheses opened minus closed, outside quoted texts.
+int ParenBalance(const QString &text)
+{
+    int balance = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++balance;
+        else if (!quoted && c == u')')
+            --balance;
+    }
+    return balance;
+}
+
+// A WHERE condition as a tree: a leaf is one condition, a group the terms of a bracket (or of the
+// whole WHERE) with the connectors between them.
+struct CondNode {
+    QString text; // leaf
+    bool ownQth = false;
+    std::vector<CondNode> terms;
+    QStringList connectors; // connectors[i] stands between terms[i] and terms[i + 1]
+    bool group = false;
+};
+
+struct CondItem {
+    enum Kind { Open, Close, Leaf, Connector } kind;
+    QString text;
+    bool ownQth = false;
+};
+
+// The conditions split at their connectors, the brackets that group them taken apart; false when the
+// brackets do not pair up.
+bool ConditionItems(const QStringList &tokens, std::vector<CondItem> &items)
+{
+    std::vector<QStringList> chunks(1);
+    QStringList connectors;
+    bool between = false;
+    for (const QString &token : tokens) {
+        if (IsAndOr(token) && !(between && token == QLatin1String("AND"))) {
+            chunks.emplace_back();
+            connectors << token;
+            continue;
+        }
+        if (token == QLatin1String("AND"))
+            between = false;
+        else if (token == QLatin1String("BETWEEN"))
+            between = true;
+        chunks.back() << token;
+    }
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (i > 0)
+            items.push_back({CondItem::Connector, connectors.at(qsizetype(i - 1))});
+        QString text = chunks[i].join(u' ').trimmed();
+        const int balance = ParenBalance(text);
+        for (int n = 0; n < balance; ++n) {
+            if (!text.startsWith(u'('))
+                return false;
+            text = text.mid(1).trimmed();
+            items.push_back({CondItem::Open, {}});
+        }
+        int closes = 0;
+        for (; closes < -balance; ++closes) {
+            if (!text.endsWith(u')'))
+                return false;
+            text = text.chopped(1).trimmed();
+        }
+        if (text.isEmpty())
+            return false;
+        items.push_back({CondItem::Leaf, text, text.contains(OwnQthMark())});
+        for (int n = 0; n < closes; ++n)
+            items.push_back({CondItem::Close, {}});
+    }
+    return true;
+}
+
+bool ParseConditions(const std::vector<CondItem> &items, size_t &at, CondNode &node);
+
+bool ParseTerm(const std::vector<CondItem> &items, size_t &at, CondNode &term)
+{
+    if (at >= items.size())
+        return false;
+    const CondItem &item = items[at++];
+    if (item.kind == CondItem::Leaf) {
+        term.text = item.text;
+        term.ownQth = item.ownQth;
+        return true;
+    }
+    if (item.kind != CondItem::Open)
+        return false;
+    term.group = true;
+    if (!ParseConditions(items, at, term) || at >= items.size() || items[at].kind != CondItem::Close)
+        return false;
+    ++at;
+    return true;
+}
+
+bool ParseConditions(const std::vector<CondItem> &items, size_t &at, CondNode &node)
+{
+    CondNode first;
+    if (!ParseTerm(items, at, first))
+        return false;
+    node.terms.push_back(std::move(first));
+    while (at < items.size() && items[at].kind == CondItem::Connector) {
+        node.connectors << items[at++].text;
+        CondNode next;
+        if (!ParseTerm(items, at, next))
+            return false;
+        node.terms.push_back(std::move(next));
+    }
+    return true;
+}
+
+// Takes the own-QTH conditions out; true when nothing is left of the node. A term goes with one of
+// its connectors: the one in front when that is AND (its own conjunction drops it), else the one
+// behind, so that "A AND Q OR B" and "A OR Q AND B" both keep "A OR B".
+bool DropOwnQth(CondNode &node)
+{
+    if (node.terms.empty())
+        return node.ownQth;
+    for (size_t i = node.terms.size(); i-- > 0;) {
+        if (!DropOwnQth(node.terms[i]))
+            continue;
+        node.terms.erase(node.terms.begin() + qsizetype(i));
+        if (node.connectors.isEmpty())
+            continue;
+        const bool hasFront = i > 0;
+        const bool hasBehind = i < size_t(node.connectors.size());
+        const bool frontIsOr = hasFront && node.connectors.at(qsizetype(i - 1)) == QLatin1String("OR");
+        if (hasFront && (!hasBehind || !frontIsOr))
+            node.connectors.removeAt(qsizetype(i - 1));
+        else
+            node.connectors.removeAt(qsizetype(i));
+    }
+    return node.terms.empty();
+}
+
+QString ConditionText(const CondNode &node)
+{
+    if (node.terms.empty())
+        return node.text;
+    QString text;
+    for (size_t i = 0; i < node.terms.size(); ++i) {
+        if (i > 0)
+            text += u' ' + node.connectors.at(qsizetype(i - 1)) + u' ';
+        text += ConditionText(node.terms[i]);
+    }
+    return node.group && node.terms.size() > 1 ? u'(' + text + u')' : text;
+}
+
+// The conditions without their own-QTH parts; false when they cannot be read.
+bool WithoutOwnQth(const QStringList &tokens, QString &conditions)
+{
+    std::vector<CondItem> items;
+    if (!ConditionItems(tokens, items))
+        return false;
+    CondNode root;
+    size_t at = 0;
+    if (!ParseConditions(items, at, root) || at != items.size())
+        return false;
+    conditions = DropOwnQth(root) ? QString() : ConditionText(root);
+    return true;
+}
+
+// The field of a field reference: without qualifier and "(", up to the first character that cannot
+// be part of a name; rest is what follows it in the token.
+QString FieldOfReference(const QString &token, qsizetype open, QString &rest)
+{
+    QString field = token.mid(open);
+    const qsizetype dot = field.indexOf(u'.');
+    if (dot >= 0)
+        field = field.mid(dot + 1);
+    field.remove(u'(');
+    qsizetype end = 0;
+    while (end < field.size() && (field.at(end).isLetterOrNumber() || field.at(end) == u'_'))
+        ++end;
+    rest = field.mid(end);
+    return field.left(end);
+}
+
+} // namespace
+
 TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
 {
     const QString text = checkSQL.toUpper();
@@ -132,10 +329,10 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
     State state = State::Select;
     Capture capture = Capture::Off;
     bool firstFromToken = false;
-    // While an own-QTH condition is dropped: the connector taken from in front of it and the
-    // parentheses its tokens opened (positive) or closed (negative).
-    QString qthConnector;
-    int qthDepth = 0;
+    bool qthBetween = false; // the own-QTH condition is a BETWEEN whose AND is still to come
+    bool hasOwnQth = false;
+    qsizetype whereAt = -1;  // index of the WHERE in out
+    qsizetype whereEnd = -1; // index of the first token after the conditions
     QString simpleField, operatorText;
     int operatorCode = 0;
     QStringList values;
@@ -146,116 +343,13 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
         if (capture != Capture::Off)
             capture = Capture::Dead;
     };
-
-    for (const Token &token : Tokenize(text.mid(select + 6))) {
-        const QString &t = token.text;
-        if (!token.quoted) {
-            if (t.contains(QLatin1String("FROM"))) {
-                state = State::From;
-                firstFromToken = true;
-                put(t, token.commaAfter);
-                continue;
-            }
-            if (t.contains(QLatin1String("INNER")) || t.contains(QLatin1String("OUTER"))) {
-                state = State::Join;
-                if (!stripJoins)
-                    put(t, token.commaAfter);
-                continue;
-            }
-            if (t.contains(QLatin1String("WHERE"))) {
-                state = State::Where;
-                capture = Capture::Field;
-                put(t, token.commaAfter);
-                continue;
-            }
-        }
-        switch (state) {
-        case State::From:
-            if (firstFromToken)
-                put(QStringLiteral("STCHECK"), token.commaAfter);
-            firstFromToken = false;
-            continue;
-        case State::Join:
-            if (!stripJoins)
-                put(t, token.commaAfter);
-            continue;
-        case State::QthId:
-            if (!stripJoins) {
-                put(t, token.commaAfter);
-            } else {
-                qthDepth += t.count(u'(') - t.count(u')');
-            }
-            if (t.contains(QLatin1String("AND")) || t.contains(QLatin1String("OR"))) {
-                state = State::Where;
-                // Conditions on both sides join again: by the connector in front when the dropped
-                // condition sat inside their group, by the one behind when it closed the group.
-                if (qthDepth < 0) {
-                    for (; qthDepth < 0; ++qthDepth)
-                        put(QStringLiteral(")"), false);
-                    put(t.contains(QLatin1String("AND")) ? QStringLiteral("AND") : QStringLiteral("OR"),
-                        false);
-                } else if (!qthConnector.isEmpty()) {
-                    put(qthConnector, false);
-                }
-                qthConnector.clear();
-                for (; qthDepth > 0; --qthDepth)
-                    put(QStringLiteral("("), false);
-            }
-            continue;
-        case State::Select:
-        case State::Where:
-            break;
-        }
-
-        // A quoted text is a value, never a field.
-        const bool isValue = token.quoted || t.startsWith(u'\'');
-        if (!isValue && t.indexOf(u'_') >= 1) {
-            qsizetype open = 0;
-            while (open < t.size() && t.at(open) == u'(')
-                ++open;
-            QString field = t.mid(open);
-            const qsizetype dot = field.indexOf(u'.');
-            if (dot >= 0)
-                field = field.mid(dot + 1);
-            field.remove(u'(');
-            if (field.contains(QLatin1String("QTHID"))) {
-                // The own-QTH condition leaves the check with its connector: the statistic's own-QTH
-                // choice decides it. A connector in front of it goes too when it ends the text.
-                if (stripJoins) {
-                    qthConnector.clear();
-                    if (!out.isEmpty() &&
-                        (out.last() == QLatin1String("AND") || out.last() == QLatin1String("OR")))
-                        qthConnector = out.takeLast();
-                    qthDepth = static_cast<int>(t.count(u'(') - t.count(u')'));
-                } else {
-                    put(t, token.commaAfter);
-                }
-                state = State::QthId;
-                continue;
-            }
-            if (!AcceptedCheckFields().contains(field))
-                return {};
-            put(t.left(open) + QStringLiteral("STCHECK.") + field, token.commaAfter);
-            if (state == State::Where) {
-                if (capture == Capture::Field) {
-                    simpleField = field;
-                    capture = Capture::Operator;
-                } else {
-                    kill();
-                }
-            }
-            continue;
-        }
-
-        if (token.quoted)
-            put(u'\'' + QString(t).replace(u'\'', QStringLiteral("''")) + u'\'', token.commaAfter);
-        else
-            put(t, token.commaAfter);
+    // One token of the condition as the SimpleCheck capture reads it.
+    const auto feed = [&](const QString &t) {
         if (state != State::Where || capture == Capture::Off || capture == Capture::Dead)
-            continue;
+            return;
         if (IsConnector(t)) {
             kill();
-            continue;
+            return;
         }
         switch (capture) {
         case Capture::Operator: {
@@ -294,10 +388,124 @@ TCheckSQLForms RewriteCheckSQL(const QString &checkSQL, bool stripJoins)
         default:
             break;
         }
+    };
+
+    for (const Token &token : Tokenize(text.mid(select + 6))) {
+        const QString &t = token.text;
+        if (!token.quoted) {
+            if (t.contains(QLatin1String("FROM"))) {
+                state = State::From;
+                firstFromToken = true;
+                put(t, token.commaAfter);
+                continue;
+            }
+            if (t.contains(QLatin1String("INNER")) || t.contains(QLatin1String("OUTER"))) {
+                state = State::Join;
+                if (!stripJoins)
+                    put(t, token.commaAfter);
+                continue;
+            }
+            if (t.contains(QLatin1String("WHERE"))) {
+                state = State::Where;
+                capture = Capture::Field;
+                put(t, token.commaAfter);
+                whereAt = out.size() - 1;
+                continue;
+            }
+            if (whereAt >= 0 && whereEnd < 0 &&
+                (t == QLatin1String("ORDER") || t == QLatin1String("GROUP") ||
+                 t == QLatin1String("HAVING"))) {
+                // The conditions end here; what follows is no part of a SimpleCheck.
+                whereEnd = out.size();
+                state = State::Select;
+            }
+        }
+        switch (state) {
+        case State::From:
+            if (firstFromToken)
+                put(QStringLiteral("STCHECK"), token.commaAfter);
+            firstFromToken = false;
+            continue;
+        case State::Join:
+            if (!stripJoins)
+                put(t, token.commaAfter);
+            continue;
+        case State::QthId:
+            // The rest of the own-QTH condition: it goes with its column below; the connector that
+            // ends it is no part of any SimpleCheck.
+            put(token.quoted ? u'\'' + QString(t).replace(u'\'', QStringLiteral("''")) + u'\'' : t,
+                token.commaAfter);
+            if (!token.quoted && t == QLatin1String("BETWEEN"))
+                qthBetween = true;
+            else if (!token.quoted && IsAndOr(t)) {
+                if (qthBetween && t == QLatin1String("AND"))
+                    qthBetween = false;
+                else
+                    state = State::Where;
+            }
+            continue;
+        case State::Select:
+        case State::Where:
+            break;
+        }
+
+        // A quoted text is a value, never a field.
+        const bool isValue = token.quoted || t.startsWith(u'\'');
+        if (!isValue && t.indexOf(u'_') >= 1) {
+            qsizetype open = 0;
+            while (open < t.size() && t.at(open) == u'(')
+                ++open;
+            QString rest;
+            const QString field = FieldOfReference(t, open, rest);
+            if (field.contains(QLatin1String("QTHID"))) {
+                // The statistic's own-QTH choice decides an own-QTH condition: it leaves the check.
+                if (state == State::Where && stripJoins) {
+                    put(t.left(open) + OwnQthMark() + rest, token.commaAfter);
+                    hasOwnQth = true;
+                    qthBetween = false;
+                    state = State::QthId;
+                } else {
+                    put(t.left(open) + QStringLiteral("STCHECK.L_CONDID") + rest, token.commaAfter);
+                }
+                continue;
+            }
+            if (!AcceptedCheckFields().contains(field))
+                return {};
+            put(t.left(open) + QStringLiteral("STCHECK.") + field + rest, token.commaAfter);
+            if (state == State::Where) {
+                // The checker holds no value of the date: a date condition runs on its row.
+                if (capture == Capture::Field && field != QLatin1String("L_DATE")) {
+                    simpleField = field;
+                    capture = Capture::Operator;
+                    if (!rest.isEmpty())
+                        feed(rest);
+                } else {
+                    kill();
+                }
+            }
+            continue;
+        }
+
+        if (token.quoted)
+            put(u'\'' + QString(t).replace(u'\'', QStringLiteral("''")) + u'\'', token.commaAfter);
+        else
+            put(t, token.commaAfter);
+        feed(t);
     }
 
-    for (; qthDepth < 0; ++qthDepth)
-        put(QStringLiteral(")"), false);
+    if (hasOwnQth) {
+        if (out.at(whereAt) != QLatin1String("WHERE"))
+            return {};
+        const qsizetype end = whereEnd < 0 ? out.size() : whereEnd;
+        QString conditions;
+        if (!WithoutOwnQth(out.mid(whereAt + 1, end - whereAt - 1), conditions))
+            return {};
+        const QStringList tail = out.mid(end);
+        out = out.mid(0, whereAt);
+        if (!conditions.isEmpty())
+            out << QStringLiteral("WHERE") << conditions;
+        out << tail;
+    }
 
     TCheckSQLForms forms;
     forms.STCheckSQL = QStringLiteral("SELECT");

@@ -30,7 +30,8 @@ QString RemoveParens(QString text)
 void RequireTable(tnk::jet::Connection &db, const QString &name, const QString &alias)
 {
     if (!IsPlainSqlName(name) || !IsPlainSqlName(alias) || !db.tableOrViewExists(name))
-        throw std::runtime_error("check SQL names an unknown table");
+        throw std::runtime_error(
+            QStringLiteral("check SQL names an unknown table: %1").arg(name.left(40)).toStdString());
 }
 
 bool IsReadOnly(tnk::jet::Connection &db, const QStringList &lines)
@@ -60,18 +61,28 @@ bool TGenSQLHelper::Analyse()
         return analyse();
     } catch (const std::exception &e) {
         qCDebug(lcStats) << "statistic" << StatID << "gives no SQL:" << e.what();
+        Problem = QString::fromStdString(e.what());
         return false;
     }
 }
 
 bool TGenSQLHelper::analyse()
 {
+    Problem.clear();
     TSTCheck &check = GetSTCheck(*m_db);
-    if (check.FindStatByID(StatID) < 0 || check.StatRefused())
+    if (check.FindStatByID(StatID) < 0) {
+        Problem = QStringLiteral("no statistic %1").arg(StatID);
         return false;
+    }
+    if (check.StatRefused()) {
+        Problem = QStringLiteral("its table or key field is no table or column of this log");
+        return false;
+    }
     // Own-QTH and event lists are read from report rows: they must be lists of numbers.
-    if (!IsIdList(QTHList) || !IsIdList(EventList))
+    if (!IsIdList(QTHList) || !IsIdList(EventList)) {
+        Problem = QStringLiteral("the own-QTH or event list is not a list of numbers");
         return false;
+    }
     m_field = check.StatField();
     m_keyStart = check.StatKeyStart();
     m_keyLength = check.StatKeyLength();

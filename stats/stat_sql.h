@@ -34,6 +34,8 @@ public:
 
     // False when the statistic's tables cannot be joined or anything fails.
     bool Analyse();
+    // Why Analyse gave false, empty when the operator was told already (a table without a join rule).
+    QString Problem;
 
     QString KeyExpression(const QString &alias) const;
     // The column the key is read from when the key is that column's text in upper case without the
@@ -111,7 +113,8 @@ private:
 QString StatKeyAsWritten(const QString &stored);
 
 // The key-count statement of a statistic (own QTHs of a report when given); false: no statement.
-bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines, const QString &qthList = QString());
+bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines,
+                       const QString &qthList = QString());
 bool BuildStatisticKeySQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines);
 
 bool StatTableExists(TZDQ_ADOConnection &db, const QString &name);

@@ -244,6 +244,7 @@ void TInMemoryStatisticReport::BuildStatements()
     NeededStatement.clear();
     CellSQLHead.clear();
     CellSQLTail.clear();
+    m_buildProblem.clear();
 
     TGenSQLHelper helper(m_db);
     helper.StatID = StatID;
@@ -253,6 +254,7 @@ void TInMemoryStatisticReport::BuildStatements()
     TSTCheck &check = GetSTCheck(m_db);
     check.FindStatByID(StatID);
     if (!analysed || check.StatRefused()) {
+        m_buildProblem = helper.Problem;
         WriteDiagnostic(QStringLiteral("New_StatSQL_SQL.Txt"), MainStatement);
         WriteDiagnostic(QStringLiteral("SQLNeeded.Txt"), NeededStatement);
         return;
@@ -439,6 +441,11 @@ bool TInMemoryStatisticReport::Calculate()
         throw;
     }
     bool result = false;
+    if (MainStatement.isEmpty() && !m_buildProblem.isEmpty()) {
+        // As a statement that fails to run: the window keeps what it showed, the operator learns why.
+        qCWarning(lcStats) << "statistic not built:" << StatName << m_buildProblem;
+        ShowErrorMessage(StatName + QStringLiteral(": ") + m_buildProblem);
+    }
     if (!MainStatement.isEmpty()) {
         // The statements hold what a definition file wrote: they run bounded.
         tnk::jet::BoundedStatements bounded(

@@ -173,6 +173,8 @@ private:
 
     TZDQ_ADOConnection &m_db;
     TStatisticController *m_owner = nullptr;
+    // Why the last build gave no statement; empty when it gave one or the operator was told already.
+    QString m_buildProblem;
     QString m_descriptionQuery;
     bool m_descriptionDeletes = false;
     // The statement groups by the stored key: keys are written and modes put into their groups here,

@@ -89,7 +89,7 @@ void TQSLReceivedMarks::Recheck(qint32 qsoNr, int shownReceived)
     TSTCheck &c = *m_check;
     c.Clear();
     c.SetCall(Text(q, "L_CALL"));
-    c.QSODate = q.dateTime(q.columnIndex(QStringLiteral("L_DATE")));
+    c.SetQSODate(q.dateTime(q.columnIndex(QStringLiteral("L_DATE"))));
     c.SetModeID(Int(q, "L_MODEID"));
     c.SetBandID(Int(q, "L_BANDID"));
     c.SetQRG(Int(q, "L_QRG"));

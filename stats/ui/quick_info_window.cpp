@@ -332,7 +332,7 @@ void TQuickIForm::RebuildDXCCList()
     m_candidates = 0;
     try {
         TTKCtryInfo &info = GetCtryInfo();
-        m_candidates = info.SetCall(check.Call(), check.QSODate.date());
+        m_candidates = info.SetCall(check.Call(), check.QSODate().date());
         InfoField(S("WPXEdit"))->setText(LogKey().WPXPrefix);
         for (bool more = info.FirstDXCC(); more && m_dxccBox->count() < m_candidates; more = info.NextDXCC())
             m_dxccBox->addItem(info.GetDXCCAbbr());

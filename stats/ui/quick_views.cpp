@@ -73,7 +73,7 @@ void CheckSpot(const QString &call, qint32 modeID, qint32 bandID)
     check.QSONr = 0;
     check.SetCall(call);
     ProgramValues().CurrentCallSign = check.BaseCall().left(10);
-    check.QSODate = QDateTime::currentDateTime();
+    check.SetQSODate(QDateTime::currentDateTime());
     try {
         TTKCtryInfo &info = GetCtryInfo();
         const int candidates = info.SetCall(call, QDate::currentDate());
@@ -142,7 +142,7 @@ void LoadQSO(qint32 qsoNr)
         check.QSONr = qsoNr;
         check.SetCall(text("L_Call"));
         ProgramValues().CurrentCallSign = check.BaseCall().left(10);
-        check.QSODate = tnk::jet::fromJetDate(number("L_Date"));
+        check.SetQSODate(tnk::jet::fromJetDate(number("L_Date")));
         check.SetDistance(qint32(number("L_Distanz")));
         check.SetAzimuth(std::trunc(number("L_Azimuth")));
         check.SetRegion(text("P_REGION"));

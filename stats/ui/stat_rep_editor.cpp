@@ -219,6 +219,8 @@ TStatRepDefChildForm::TStatRepDefChildForm(QWidget *parent) : QWidget(parent)
     };
     m_save->setEnabled(false);
     SetEditorMode(u'S');
+    // A log without any definition loads none: the lists must not wait for a first load.
+    FillLists();
 }
 
 void TStatRepDefChildForm::SetEditorMode(QChar mode)

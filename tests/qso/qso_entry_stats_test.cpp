@@ -214,6 +214,19 @@ TEST_F(QsoEntryStats, EditAndDeleteNameTheOwnQTHOfTheStoredQSO)
     log->calls.clear();
     ASSERT_TRUE(e.DeleteOneQSO(7));
     EXPECT_EQ(log->calls.filter("Update="), QStringList{"Update=3/1/4"});
+
+    // An edit that moves the QSO to another own QTH takes the old status from the old QTH's lists.
+    StoreQSO(8, "DL1ABC", 3, 11);
+    MainConnection().Execute("UPDATE LOGBOOK SET L_MYQTHID = 4, L_QSL_RECEIVED = 1, L_DATE = 44000 "
+                             "WHERE L_QSONR = 8");
+    e.QSONrToLoad = 8;
+    e.EnterEditMode(true);
+    ASSERT_TRUE(e.IsEditMode());
+    log->calls.clear();
+    Set(e.LogBook(), "L_MYQTHID", 6);
+    e.LogBook().Post();
+    EXPECT_EQ(log->calls.filter("Update=4/"), QStringList{"Update=4/1/4"})
+        << log->calls.join(' ').toStdString();
 }
 
 TEST_F(QsoEntryStats, InformationTableOfTheFirstCountingStatisticOfTheField)

@@ -31,13 +31,19 @@ TEST_F(StatCheck, RowsAreTakenLowestFirstAndGivenBack)
     EXPECT_EQ(extra.GetCheckRowID(), 0);
 }
 
-TEST_F(StatCheck, SimpleChecksCompareNumbersAsNumbersAndCutTheKey)
+TEST_F(StatCheck, SimpleChecksCompareNumbersAsNumbersAndTheWholeValue)
 {
     AddStat({1, "Zone", "P_WAZ", "PQTH", "SELECT * FROM STATFLDS WHERE P_WAZ < 10"});
-    StatDef square{2, "Square", "P_QTHLOCATOR", "PQTH", "SELECT * FROM STATFLDS WHERE P_QTHLOCATOR = 'JN'"};
+    // The key cut shapes the key, not the value the check compares, as over the whole log.
+    StatDef square{2, "Square", "P_QTHLOCATOR", "PQTH",
+                   "SELECT * FROM STATFLDS WHERE P_QTHLOCATOR = 'JN47AB'"};
     square.keyStart = 1;
-    square.keyLength = 2;
+    square.keyLength = 4;
     AddStat(square);
+    StatDef fields{6, "DL fields", "P_QTHLOCATOR", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'"};
+    fields.keyStart = 3;
+    fields.keyLength = 2;
+    AddStat(fields);
     AddStat({3, "DL or F", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC IN ('dl','F')"});
     AddStat({4, "Islands", "P_IOTA", "PQTH", "SELECT * FROM STATFLDS WHERE P_IOTA LIKE 'EU_0%'"});
     AddStat({5, "Club", "P_DIPL_1", "PQTH", "SELECT * FROM STATFLDS WHERE P_DIPL_1 = 'X'"});
@@ -50,8 +56,10 @@ TEST_F(StatCheck, SimpleChecksCompareNumbersAsNumbersAndCutTheKey)
     const Case cases[] = {
         {1, [](TSTCheck &c) { c.SetWAZ(9); }, true},
         {1, [](TSTCheck &c) { c.SetWAZ(14); }, false},
-        {2, [](TSTCheck &c) { c.SetLocator("JN47"); }, true},
-        {2, [](TSTCheck &c) { c.SetLocator("JO40"); }, false},
+        {2, [](TSTCheck &c) { c.SetLocator("JN47AB"); }, true},
+        {2, [](TSTCheck &c) { c.SetLocator("JN47"); }, false},
+        {6, [](TSTCheck &c) { c.SetDXCC("DL"); }, true},
+        {6, [](TSTCheck &c) { c.SetDXCC("F"); }, false},
         {3, [](TSTCheck &c) { c.SetDXCC("DL"); }, true},
         {3, [](TSTCheck &c) { c.SetDXCC("f"); }, true},
         {3, [](TSTCheck &c) { c.SetDXCC("OK"); }, false},
@@ -120,6 +128,47 @@ TEST_F(StatCheck, OtherChecksRunOnTheCheckersOwnRow)
         EXPECT_FALSE(dl.StatApplies()) << id;
     }
     EXPECT_EQ(Scalar("SELECT count(*) FROM STCHECK").toInt(), 2);
+}
+
+TEST_F(StatCheck, OwnQthAndDateConditionsCountAsOverTheWholeLog)
+{
+    // The own-QTH conditions are the statistic's QTH choice: what is left of the check decides.
+    AddStat({1, "Here", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE L_MYQTHID = 1"});
+    AddStat({2, "Bracketed", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE (L_MYQTHID = 1)"});
+    AddStat({3, "DL here", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND (L_MYQTHID = 1 OR L_MYQTHID = 2)"});
+    AddStat({4, "DL here or F", "P_DXCC", "PQTH",
+             "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND L_MYQTHID = 1 OR P_DXCC = 'F'"});
+    AddStat({5, "Since 2020", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE L_DATE >= #2020-01-01#"});
+    AddStat({6, "On the day", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE L_DATE = #05/01/2021#"});
+
+    const struct {
+        const char *dxcc;
+        QDateTime date;
+        bool applies[6];
+    } cases[] = {
+        {"DL", QDateTime(QDate(2021, 5, 1), QTime(10, 30)), {true, true, true, true, true, true}},
+        {"F", QDateTime(QDate(2019, 12, 31), QTime(0, 0)), {true, true, false, true, false, false}},
+        {"OK", QDateTime(QDate(2020, 1, 1), QTime(23, 59)), {true, true, false, false, true, false}},
+    };
+    TSTCheck check(MainConnection());
+    check.SetMyQTHID(7);
+    for (const auto &c : cases) {
+        check.SetDXCC(c.dxcc);
+        check.SetQSODate(c.date);
+        for (qint32 id = 1; id <= 6; ++id) {
+            ASSERT_EQ(check.FindStatByID(id), id);
+            EXPECT_EQ(check.StatApplies(), c.applies[id - 1]) << c.dxcc << " statistic " << id;
+        }
+    }
+
+    // Another date alone rewrites the row before the next check reads it.
+    ASSERT_EQ(check.FindStatByID(5), 5);
+    check.SetQSODate(QDateTime(QDate(2024, 2, 3), QTime(8, 0)));
+    EXPECT_TRUE(check.Changed());
+    EXPECT_TRUE(check.StatApplies());
+    check.SetQSODate(QDateTime(QDate(2019, 2, 3), QTime(8, 0)));
+    EXPECT_FALSE(check.StatApplies());
 }
 
 TEST_F(StatCheck, FieldValuesAreUpperCaseTextsWithFixedDecimals)

@@ -28,7 +28,8 @@ TEST(RewriteCheckSQL, GivesTheSimpleCheckAndTheSTCheckForm)
          "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' AND STCHECK.P_WAZ = 14"},
         {"SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' OR P_DXCC = 'F'", "",
          "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' OR STCHECK.P_DXCC = 'F'"},
-        // Own-QTH conditions leave the check with their connector, before or after.
+        // Own-QTH conditions leave the check with one of their connectors, so that the rest keeps
+        // its meaning; a bracket left empty goes, and with nothing left the check has no WHERE.
         {"SELECT * FROM STATFLDS WHERE L_MYQTHID = 1 AND P_DXCC = 'DL'", "P_DXCC;=;6;DL;",
          "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL'"},
         {"SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND L_MYQTHID = 1", "",
@@ -37,12 +38,29 @@ TEST(RewriteCheckSQL, GivesTheSimpleCheckAndTheSTCheckForm)
          "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' AND STCHECK.P_WAZ = 14"},
         {"SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' OR L_MYQTHID IN (1,2) AND P_WAZ = 14", "",
          "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' OR STCHECK.P_WAZ = 14"},
+        {"SELECT * FROM STATFLDS WHERE P_DXCC = 'DL' AND L_MYQTHID = 1 OR P_DXCC = 'F'", "",
+         "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' OR STCHECK.P_DXCC = 'F'"},
         {"SELECT * FROM STATFLDS WHERE (P_DXCC = 'DL' AND L_MYQTHID = 1) OR P_WAZ = 14", "",
-         "SELECT * FROM STCHECK WHERE (STCHECK.P_DXCC = 'DL' ) OR STCHECK.P_WAZ = 14"},
+         "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC = 'DL' OR STCHECK.P_WAZ = 14"},
         {"SELECT * FROM STATFLDS WHERE P_WAZ = 14 AND (L_MYQTHID = 1 OR P_DXCC = 'DL')", "",
-         "SELECT * FROM STCHECK WHERE STCHECK.P_WAZ = 14 AND ( STCHECK.P_DXCC = 'DL')"},
-        {"SELECT * FROM STATFLDS WHERE P_WAZ = 14 AND (P_DXCC = 'DL' OR L_MYQTHID = 1)", "",
-         "SELECT * FROM STCHECK WHERE STCHECK.P_WAZ = 14 AND (STCHECK.P_DXCC = 'DL' )"},
+         "SELECT * FROM STCHECK WHERE STCHECK.P_WAZ = 14 AND STCHECK.P_DXCC = 'DL'"},
+        {"SELECT * FROM STATFLDS WHERE P_WAZ = 14 AND (P_DXCC = 'DL' OR P_ITU = 28 OR L_MYQTHID = 1)", "",
+         "SELECT * FROM STCHECK WHERE STCHECK.P_WAZ = 14 AND (STCHECK.P_DXCC = 'DL' OR STCHECK.P_ITU = 28)"},
+        {"SELECT * FROM STATFLDS WHERE P_DXCC='DL' AND (L_MYQTHID=1 OR L_MYQTHID=2)", "",
+         "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC='DL'"},
+        {"SELECT * FROM STATFLDS WHERE L_MYQTHID BETWEEN 1 AND 3 AND NOT L_MYQTHID = 2 AND P_WAZ = 14",
+         "P_WAZ;=;6;14;", "SELECT * FROM STCHECK WHERE STCHECK.P_WAZ = 14"},
+        {"SELECT * FROM STATFLDS WHERE L_MYQTHID = 1", "", "SELECT * FROM STCHECK"},
+        {"SELECT * FROM STATFLDS WHERE (L_MYQTHID = 1)", "", "SELECT * FROM STCHECK"},
+        {"SELECT * FROM STATFLDS WHERE L_MYQTHID IN (1,2)", "", "SELECT * FROM STCHECK"},
+        {"SELECT * FROM STATFLDS WHERE (L_MYQTHID = 1 OR L_MYQTHID = 2) ORDER BY P_DXCC", "",
+         "SELECT * FROM STCHECK ORDER BY STCHECK.P_DXCC"},
+        // A condition without blanks around its operator.
+        {"SELECT * FROM STATFLDS WHERE P_DXCC='DL'", "P_DXCC;=;6;DL;",
+         "SELECT * FROM STCHECK WHERE STCHECK.P_DXCC='DL'"},
+        // The checker holds no date value: a date condition runs on its row.
+        {"SELECT * FROM STATFLDS WHERE L_DATE >= #2020-01-01#", "",
+         "SELECT * FROM STCHECK WHERE STCHECK.L_DATE >= #2020-01-01#"},
         // The special fields are columns of STCHECK now.
         {"SELECT * FROM STATFLDS WHERE P_DIPL_1 = 'X'", "P_DIPL_1;=;6;X;",
          "SELECT * FROM STCHECK WHERE STCHECK.P_DIPL_1 = 'X'"},

@@ -185,17 +185,27 @@ TEST_F(Engine, BrokenStatisticKeepsThePreviousContent)
     TInMemoryStatisticReport report(MainConnection(), Definition());
     ASSERT_TRUE(report.Calculate());
     ASSERT_EQ(report.Count(), 1);
-    // The statement is built but cannot run.
-    Exec("UPDATE PRIV_STAT SET CHECKSQL = 'SELECT * FROM STATFLDS WHERE STATFLDS.P_NOSUCH = ''DL''' "
-         "WHERE STATID = 1");
-    FreeSTCheck();
-    FreeSTCheckStatList();
-    EXPECT_FALSE(report.Calculate());
-    EXPECT_EQ(Keys(report), QStringList({"DL"}));
-    // The operator is told which statistic failed and why.
-    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
-    EXPECT_TRUE(boxTexts()[0].startsWith(report.StatName + ": ")) << boxTexts()[0].toStdString();
-    EXPECT_TRUE(boxTexts()[0].contains("P_NOSUCH", Qt::CaseInsensitive)) << boxTexts()[0].toStdString();
+    // A statement that is built but cannot run, and one that cannot be built for a table the log lacks:
+    // either way the operator is told which statistic failed and why.
+    const struct {
+        const char *check;
+        const char *named;
+    } cases[] = {
+        {"SELECT * FROM STATFLDS WHERE STATFLDS.P_NOSUCH = ''DL''", "P_NOSUCH"},
+        {"SELECT * FROM NOSUCHTABLE WHERE NOSUCHTABLE.P_DXCC = ''DL''", "NOSUCHTABLE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named);
+        Exec(QStringLiteral("UPDATE PRIV_STAT SET CHECKSQL = '%1' WHERE STATID = 1").arg(c.check));
+        FreeSTCheck();
+        FreeSTCheckStatList();
+        boxes.clear();
+        EXPECT_FALSE(report.Calculate());
+        EXPECT_EQ(Keys(report), QStringList({"DL"}));
+        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
+        EXPECT_TRUE(boxTexts()[0].startsWith(report.StatName + ": ")) << boxTexts()[0].toStdString();
+        EXPECT_TRUE(boxTexts()[0].contains(c.named, Qt::CaseInsensitive)) << boxTexts()[0].toStdString();
+    }
 }
 
 struct GroupCase {

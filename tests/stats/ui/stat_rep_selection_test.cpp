@@ -328,6 +328,34 @@ TEST_F(StatRepSelection, BandAndModeGroupsAreListedInTwoColumnsRowByRow)
     EXPECT_TRUE(ShowStatRepSelection(2));
 }
 
+TEST_F(StatRepSelection, AnEditorInALogWithoutDefinitionsListsEverythingToChooseFrom)
+{
+    Exec("DELETE FROM STATREP");
+    Exec("DELETE FROM STD_STATREP");
+    Exec("INSERT INTO Events (My_EventID, My_Event) VALUES (4, 'Field Day')");
+    QStringList statistics, qths, events;
+    int bands = 0, modes = 0;
+    onModal = [&](QDialog &d) {
+        auto *stat = control<QComboBox>(&d, "statBox");
+        for (int i = 0; i < stat->count(); ++i)
+            statistics << stat->itemText(i);
+        for (auto [name, texts] : {std::pair{"QTHBox", &qths}, std::pair{"EventBox", &events}}) {
+            auto *box = control<QListWidget>(&d, name);
+            for (int i = 0; i < box->count(); ++i)
+                *texts << box->item(i)->text();
+        }
+        bands = control<QListWidget>(&d, "Bandbox")->count();
+        modes = control<QListWidget>(&d, "ModeBox")->count();
+        return int(QDialog::Rejected);
+    };
+    ShowStatRepSelection(2);
+    EXPECT_EQ(statistics, QStringList({"", "DXCC", "WAZ"}));
+    EXPECT_TRUE(qths.contains("Portable")) << qths.join(',').toStdString();
+    EXPECT_TRUE(events.contains("Field Day")) << events.join(',').toStdString();
+    EXPECT_GT(bands, 0);
+    EXPECT_GT(modes, 0);
+}
+
 TEST_F(StatRepSelection, AStatisticsDescriptionIsAPreviewLineUnderItsName)
 {
     onModal = [](QDialog &d) {
