@@ -277,9 +277,11 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
     const QString folder = current.isEmpty() ? ProgramDir() : QFileInfo(current).absolutePath();
 
     // A first start has no log yet: the program folder gets an empty one instead of a fatal end.
+    bool madeNow = false;
     if (!ask && name.isEmpty() && current.isEmpty()) {
         const QString fallback = ProgramDir() + DefaultLogDBName;
-        if (!QFileInfo::exists(fallback))
+        madeNow = !QFileInfo::exists(fallback);
+        if (madeNow)
             CreateOrStop(m_state, m_values, fallback,
                          "Die TARNWICK-Datenbank %s kann nicht angelegt werden: %s",
                          [&] { CreateDefaultLogDatabase(m_state, m_values, fallback); });
@@ -306,7 +308,7 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
         RequireTable(*MTNKDB, name, QStringLiteral("Logbook"),
                      QStringLiteral("You should open a TARNWICK Log-DB for example TKLOG.MDB"),
                      QStringLiteral("TARNWICK-DB"), folder, title, filter);
-        Connect(ini);
+        Connect(ini, madeNow && SameFile(name, ProgramDir() + DefaultLogDBName));
         emit DatabaseNotifier().LogReconnected();
     }
     m_state.LogDBConnectionString = MTNKDB->ConnectionString();
@@ -314,7 +316,7 @@ bool TdbformP::OpenLogDB(TTNKINI &ini, const QString &nameIn, bool ask)
     return MTNKDB->Connected();
 }
 
-void TdbformP::Connect(TTNKINI &ini)
+void TdbformP::Connect(TTNKINI &ini, bool madeNow)
 {
     // A log left read-only by a full disk before opens for writing again.
     MTNKDB->SetConnectMode(cmShareDenyNone);
@@ -352,6 +354,18 @@ void TdbformP::Connect(TTNKINI &ini)
     } catch (const DbError &e) {
         if ((e.code() & 0xff) != SQLITE_FULL)
             throw;
+        if (madeNow) {
+            // A log made empty a moment ago holds nothing to read: the start ends at this first failure.
+            // The log itself is whole; the next start, with room on the disk, prepares it again.
+            MTNKDB->Close();
+            FatalError(
+                m_state, m_values,
+                dynamic_cast<const TDiskFullError *>(&e)
+                    ? e.message()
+                    : FormatPattern(TranslateText(QStringLiteral(
+                                        "Die TARNWICK-Datenbank %s kann nicht vorbereitet werden: %s")),
+                                    {QDir::toNativeSeparators(m_state.LogDBFileName), e.message()}));
+        }
         // A full disk takes none of what opening a log writes: the log is read as it is, read-only,
         // and the operator told why.
         qCWarning(lcCoreDb) << "log opened read-only:" << e.message();

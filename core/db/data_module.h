@@ -93,7 +93,9 @@ public:
     // Opens the log database; ask shows the open dialog. True when the log connection is connected.
     bool OpenLogDB(TTNKINI &ini, const QString &name, bool ask);
     // Connects the log connection to the file already set and prepares the database.
-    void Connect(TTNKINI &ini);
+    // madeNow: the log was made empty by this very opening (a first start); a disk too full to
+    // prepare it then ends the start rather than leaving an unprepared log.
+    void Connect(TTNKINI &ini, bool madeNow = false);
     // Saves the VERSION rows and disconnects (nothing after a fatal error).
     void CloseLogDB();
     bool OpenStatDB(TTNKINI &ini, const QString &name, bool ask);

@@ -204,6 +204,9 @@ bool TADOXCatalog::CreateView(const QString &name, const QString &sql)
         else
             Catalog()->createProcedure(name, sql);
     } catch (const std::exception &e) {
+        // A full disk is no fault of this view: whoever writes next fails the same way.
+        if (tnk::jet::isDiskFull(e))
+            throw;
         qCWarning(lcCoreDb) << "TADOXCatalog::CreateView:" << e.what();
         return false;
     }

@@ -19,8 +19,32 @@
 #include "core/seams/country_seam.h"
 #include "core/seams/logview_seam.h"
 
+#include "platform/jet/journal_files.h"
+
 #include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The temporary database could not be made whole for want of room: it goes (a half-made one would be
+// taken for a good one at the next connect) and the connect stops with the file and the cause.
+TDiskFullError TempDBDiskFull(TZDQ_ADOConnection &temp, const QString &fileName, const std::exception &cause)
+{
+    temp.Close();
+    QFile::remove(fileName);
+    for (const QString &journal : tnk::jet::journalFiles(fileName))
+        QFile::remove(journal);
+    return TDiskFullError(
+        FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
+                       fileName) +
+        QStringLiteral(": ") + QString::fromUtf8(cause.what()));
+}
+
+} // namespace
+
+TDiskFullError::TDiskFullError(const QString &message) : tnk::jet::DbError(message, {}, SQLITE_FULL) {}
 
 bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
 {
@@ -44,10 +68,17 @@ bool TUpdateDBVersion::CreateTempDB(const QString &fileName)
         result = true;
         m_module.TempDB->SetConnectionString(catalog.ConnectionString());
         m_module.TempDB->Open();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        if (tnk::jet::isDiskFull(e)) {
+            // Nothing after this could be written either.
+            const TDiskFullError full = TempDBDiskFull(*m_module.TempDB, fileName, e);
+            m_log.Open();
+            throw full;
+        }
         ShowErrorMessage(
             FormatWithText(TranslateText(QStringLiteral("Die Datenbank %s konnte nicht errstellt werden")),
-                           fileName),
+                           fileName) +
+                QStringLiteral(": ") + QString::fromUtf8(e.what()),
             m_module.Values().MainWindowHandle);
     }
     m_log.Open();
@@ -114,6 +145,8 @@ void TUpdateDBVersion::PrepareConnectedDB()
                 if (!temp.TableOrViewExists(QLatin1String(name)))
                     temp.Execute(QLatin1String(create));
             } catch (const std::exception &e) {
+                if (tnk::jet::isDiskFull(e))
+                    throw TempDBDiskFull(temp, ProgramDir() + TempDBName, e);
                 qCWarning(lcCoreDb) << "TUpdateDBVersion::PrepareConnectedDB:" << e.what();
             }
             LinkTempTable(QLatin1String(name));

@@ -309,6 +309,8 @@ void TUpdateDBVersion::UpgradeLogDB()
         try {
             WidenLocatorColumns();
         } catch (const std::exception &e) {
+            if (tnk::jet::isDiskFull(e))
+                throw; // the connect stops at the first write the disk refuses
             // The log keeps six-character locators; the next connect tries again.
             m_errors.append(QString::fromUtf8(e.what()));
             qCWarning(lcCoreDb) << "widening the locator columns failed:" << e.what();
@@ -316,6 +318,8 @@ void TUpdateDBVersion::UpgradeLogDB()
         try {
             CompleteBandsAndModes();
         } catch (const std::exception &e) {
+            if (tnk::jet::isDiskFull(e))
+                throw; // the connect stops at the first write the disk refuses
             // The log keeps the bands and modes it has; the next connect tries again.
             m_errors.append(QString::fromUtf8(e.what()));
             qCWarning(lcCoreDb) << "completing the bands and modes failed:" << e.what();
@@ -393,6 +397,8 @@ void TUpdateDBVersion::FixCountryCE9()
         try {
             m_log.Execute(QStringLiteral("Insert into Version (ID,Info) values(\"COUNTRY\",\"0000\")"));
         } catch (const std::exception &e) {
+            if (tnk::jet::isDiskFull(e))
+                throw; // the connect stops at the first write the disk refuses
             qCWarning(lcCoreDb) << "TUpdateDBVersion::FixCountryCE9:" << e.what();
         }
     }

@@ -5,6 +5,8 @@
 // of the connected file for the program run (core/db_connect_prep.cpp) and the steps that turn a
 // version-4 or early version-5 file into the current one (core/db_migration_v5.cpp).
 
+#include "platform/jet/jet_types.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,12 @@ struct TUpgradeState {
 TUpgradeState &UpgradeState();
 // Forgets every value (tests).
 void ResetUpgradeState();
+
+// A file that could not be written for want of room; the message names the file and the cause.
+class TDiskFullError : public tnk::jet::DbError {
+public:
+    explicit TDiskFullError(const QString &message);
+};
 
 // The error list's file in the program folder.
 inline const QString MigrationErrorFileName = QStringLiteral("TNK_DB_MigrationError.txt");

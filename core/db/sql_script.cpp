@@ -165,6 +165,9 @@ bool ExecuteSQLScript(TLogDBState &state, const TProgramValues &values, const QS
             }
             QCoreApplication::processEvents();
         } catch (const std::exception &error) {
+            // A full disk is told by the caller, who knows which file could not be written.
+            if (tnk::jet::isDiskFull(error))
+                throw;
             AppendError(errors, ExplainDatabaseError(state, values, error, FailureContext(), true),
                         statement);
             return false;

@@ -9,6 +9,7 @@
 #include "core/seams/map_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/window_pos.h"
+#include "platform/dataset/widgets/date_typing.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -115,6 +116,13 @@ TDTSimulationForm::TDTSimulationForm(QWidget *parent)
     layout->addLayout(fields);
     layout->addLayout(buttons);
     layout->addStretch(1);
+
+    // Typed as every other date and time box: digits from the first part on; "." is now in the start
+    // fields and nothing in the two durations.
+    tnk::dataset::TDateTimeTyping::Attach(m_dateEdit, false);
+    tnk::dataset::TDateTimeTyping::Attach(m_timeEdit, false);
+    for (QTimeEdit *duration : {m_intervalEdit, m_stepEdit})
+        tnk::dataset::TDateTimeTyping::Attach(duration, false)->DotEntersNow = false;
 
     LoadDefaultWindowPos(this);
     m_simulated = QDateTime::currentDateTime();

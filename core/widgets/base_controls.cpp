@@ -110,6 +110,11 @@ void TTKStringGrid::AppendRow()
 {
     if (!(RowOptions & roAllowAppend))
         return;
+    bool allow = true;
+    if (OnRowAppend)
+        OnRowAppend(this, currentRow(), allow);
+    if (!allow)
+        return;
     const int row = rowCount();
     insertRow(row);
     for (int c = 0; c < columnCount(); ++c)

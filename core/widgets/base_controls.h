@@ -68,7 +68,8 @@ private:
     QPointer<QTabBar> m_tabset;
 };
 
-// A string grid with rows appended and deleted on request; a handler may veto a deletion.
+// A string grid with rows appended and deleted on request; a handler may veto either. The insert option
+// and OnRowInsert are kept for the windows that use the grid; the grid itself acts on neither.
 class TTKStringGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -77,7 +78,9 @@ public:
 
     int RowOptions = roAllowAppend | roAllowDelete | roAllowInsert | roAllowKeys;
     std::function<void(TTKStringGrid *, int row)> OnRowsChanged;
+    std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowAppend;
     std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowDelete;
+    std::function<void(TTKStringGrid *, int row, bool &allow)> OnRowInsert;
 
     // The text and the object (Qt::UserRole data) of a cell.
     QString Cell(int row, int column) const;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kSectionRole = Qt::UserRole;
-constexpr int kCancelResult = 2; // the Cancel button; closing the window otherwise keeps "Default"
+constexpr int kCancelResult = 2; // the Cancel button
 
 QString sectionOf(const QListWidgetItem *item)
 {
@@ -32,12 +32,10 @@ QString run(TWindowselection &dialog)
     dialog.FillList();
     if (dialog.SelectionMode() == TWindowselection::Mode::Pick && !dialog.GroupHadLines())
         return QStringLiteral("Default");
-    const int answer = ExecModalDialog(dialog);
-    if (answer == QDialog::Accepted)
+    // Only OK chooses: a window closed any other way must not load or open the standard set.
+    if (ExecModalDialog(dialog) == QDialog::Accepted)
         return dialog.Result();
-    if (answer == kCancelResult)
-        return WindowCancelled;
-    return QStringLiteral("Default");
+    return WindowCancelled;
 }
 
 } // namespace
@@ -199,7 +197,7 @@ bool TWindowselection::eventFilter(QObject *watched, QEvent *event)
 
 void TWindowselection::keyPressEvent(QKeyEvent *event)
 {
-    // Escape is the Cancel button, not a plain close that would keep "Default".
+    // Escape is the Cancel button.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         done(kCancelResult);
@@ -237,10 +235,14 @@ void TWindowselection::DelBtnClick()
 void TWindowselection::OKBtnClick()
 {
     EditExit();
-    if (m_mode == Mode::SaveWindowProperties && m_entryState != 0 && m_ini) {
+    if (m_mode == Mode::SaveWindowProperties && m_ini) {
         if (m_entryState == 1) {
             m_ini->SetSection(m_ini->NewGroupSection());
             m_ini->SetLoadedSection(m_ini->GetSection()); // the new set is where the window is written
+        } else {
+            // An existing set chosen: the window's properties replace what it held, under its name.
+            m_ini->SetSection(m_result);
+            m_ini->SetLoadedSection(m_ini->GetSection());
         }
         if (m_description.trimmed().isEmpty())
             m_description = m_ini->LoadedSection();

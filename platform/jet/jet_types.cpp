@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -19,6 +21,12 @@ constexpr qint64 kMsPerDay = 86400000;
 DbError::DbError(const QString &message, const QString &sql, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
 {
+}
+
+bool isDiskFull(const std::exception &error)
+{
+    const auto *db = dynamic_cast<const DbError *>(&error);
+    return db && (db->code() & 0xff) == SQLITE_FULL;
 }
 
 bool isNumberType(JetType type)

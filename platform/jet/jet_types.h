@@ -28,6 +28,9 @@ private:
     int m_code = 0;
 };
 
+// Whether the error is the engine's "database or disk is full": no statement is at fault, the disk is.
+bool isDiskFull(const std::exception &error);
+
 // Jet column types (what the DDL type word means).
 enum class JetType {
     Unknown,

@@ -224,6 +224,7 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::FocusIn:
         m_typing = false;
+        m_digitSection = -1;
         m_monthDigits.clear();
         break;
     case QEvent::FocusOut:
@@ -271,7 +272,15 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
         }
         const QString text = key->text();
         if (text == QStringLiteral(".") && (empty || all || !m_typing)) {
-            EnterNow();
+            if (DotEntersNow)
+                EnterNow();
+            return true;
+        }
+        if (m_typing && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isLetterOrNumber() &&
+            m_edit->currentSectionIndex() != m_digitSection) {
+            // The digits filled their part and the box moved on by itself: the separator typed after
+            // them ("10:15") must not skip the next part as well.
+            m_digitSection = m_edit->currentSectionIndex();
             return true;
         }
         if (text.size() == 1 && text.at(0).isDigit()) {
@@ -282,6 +291,7 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                 // Clicked into a filled box: the digits are a new value from its first part on.
                 SelectFirstSection();
             m_typing = true;
+            m_digitSection = m_edit->currentSectionIndex();
             if (m_fromEmpty)
                 m_typedSections |= m_edit->currentSection();
             if (m_edit->currentSection() == QDateTimeEdit::MonthSection && NamedMonth())

@@ -41,6 +41,8 @@ public:
 
     // What "." enters; the computer's clock when not set.
     std::function<QDateTime()> Now;
+    // False for a box that holds a duration, where the clock's time means nothing: "." enters nothing.
+    bool DotEntersNow = true;
 
 private:
     TDateTimeTyping(QDateTimeEdit *edit, bool mayBeEmpty);
@@ -62,6 +64,7 @@ private:
     bool m_typing = false;    // a digit typed since the box took the focus
     bool m_fromEmpty = false; // the value being typed started from empty
     int m_typedSections = 0;  // QDateTimeEdit::Section flags typed into since then
+    int m_digitSection = -1;  // the part the last digit was typed into
     QString m_monthDigits;    // digits typed so far for a month shown by its name
 };
 

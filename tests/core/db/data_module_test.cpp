@@ -7,6 +7,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/db_catalogue.h"
+#include "core/db/db_upgrade.h"
 #include "core/db/file_replace.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -97,10 +98,18 @@ TEST_F(DataModule, FirstStartCreatesTheDatabasesAndInitializes)
 
 // A first start on a disk with no or little room ends naming the file it could not make and why, and
 // leaves nothing half made; once the disk has room (the same folder, the same files) the next start
-// works.
+// works. The log's preparation at connect runs as in the program; the disk may also fill just after
+// the new log is made, while it is prepared, or only the temporary database may find no room.
 TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWorks)
 {
     RegisterCoreServices();
+    SmallDisk *fillWhilePreparing = nullptr;
+    LogDBUpgradeHook() = [&](TdbformP &module, TTNKINI &ini) {
+        if (fillWhilePreparing)
+            fillWhilePreparing->Fill(QStringLiteral("filler2"));
+        RunLogDBUpgrade(module, ini);
+    };
+    enum class Fault { None, FullWhilePreparing, FullAtTempDB };
     const auto start = [this] {
         ResetSettingsIni();
         ResetDBForm();
@@ -130,15 +139,36 @@ TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWor
         while (it.hasNext())
             delivered += QFileInfo(it.next()).size();
     }
-    for (const qint64 room : {qint64(0), qint64(100) * 1024, delivered + 200 * 1024}) {
-        SCOPED_TRACE(room);
+    const struct {
+        qint64 room;
+        Fault fault;
+    } cases[] = {
+        {0, Fault::None},
+        {100 * 1024, Fault::None},
+        {delivered + 200 * 1024, Fault::None},
+        {delivered + 1024 * 1024, Fault::FullWhilePreparing},
+        {delivered + 1024 * 1024, Fault::FullAtTempDB},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.room << " fault " << int(c.fault));
         TempHome folder;
-        auto disk = std::make_unique<SmallDisk>(folder.path(), std::max(room, qint64(64) * 1024));
+        auto disk = std::make_unique<SmallDisk>(folder.path(), std::max(c.room, qint64(64) * 1024));
         if (!disk->Mounted())
             GTEST_SKIP() << "no small disk here: " << disk->Reason().toStdString();
-        if (room == 0)
+        if (c.room == 0)
             disk->Fill();
+        // The temporary database's name leads to a second disk that is full.
+        QTemporaryDir elsewhere;
+        std::unique_ptr<SmallDisk> fullDisk;
+        if (c.fault == Fault::FullAtTempDB) {
+            fullDisk = std::make_unique<SmallDisk>(elsewhere.path(), 64 * 1024);
+            ASSERT_TRUE(fullDisk->Mounted());
+            fullDisk->Fill();
+            ASSERT_TRUE(QFile::link(QDir(elsewhere.path()).filePath(TempDBName), folder.file(TempDBName)));
+        }
+        fillWhilePreparing = c.fault == Fault::FullWhilePreparing ? disk.get() : nullptr;
         std::unique_ptr<TMainForm> main = start();
+        fillWhilePreparing = nullptr;
         EXPECT_FALSE(main->Initialized);
         EXPECT_EQ(exitCodes, std::vector<int>{999});
         ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(u'|').toStdString();
@@ -147,13 +177,23 @@ TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWor
         const QRegularExpression named(QRegularExpression::escape(folder.path()) + QStringLiteral("/(\\S+)"));
         const QRegularExpressionMatch match = named.match(text);
         ASSERT_TRUE(match.hasMatch()) << text.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(folder.file(match.captured(1)))) << text.toStdString();
+        // Missing, or the new log, which is whole (below) and is prepared again at the next start.
+        if (c.fault != Fault::FullWhilePreparing) {
+            EXPECT_FALSE(QFileInfo::exists(folder.file(match.captured(1)))) << text.toStdString();
+        } else {
+            EXPECT_EQ(match.captured(1), DefaultLogDBName) << text.toStdString();
+        }
+        if (c.fault == Fault::FullAtTempDB) {
+            EXPECT_EQ(match.captured(1), TempDBName) << text.toStdString();
+        }
         EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
                     text.contains(QStringLiteral("disk is full")))
             << text.toStdString();
         main.reset();
         ResetDBForm();
         QFile::remove(folder.file(QStringLiteral("filler")));
+        QFile::remove(folder.file(QStringLiteral("filler2")));
+        fullDisk.reset();
         // What stays is whole: no empty or unfinished file, and each database holds its tables.
         QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -161,6 +201,7 @@ TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWor
             const QString relative = QDir(folder.path()).relativeFilePath(file);
             EXPECT_GT(QFileInfo(file).size(), 0) << relative.toStdString();
             EXPECT_FALSE(relative.endsWith(QLatin1String(".part"))) << relative.toStdString();
+            EXPECT_NE(relative, MigrationErrorFileName); // the start stopped at its first failure
             if (relative.endsWith(QLatin1String(".MDB"))) {
                 tnk::jet::Connection db;
                 db.open(file, tnk::jet::OpenMode::ReadOnly);
@@ -178,9 +219,11 @@ TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWor
         EXPECT_TRUE(exitCodes.empty());
         EXPECT_TRUE(DBForm().MyStatDB->TableOrViewExists(QStringLiteral("STD_STAT")));
         EXPECT_TRUE(DBForm().MTNKDB->TableOrViewExists(QStringLiteral("Logbook")));
+        EXPECT_TRUE(DBForm().TempDB->TableOrViewExists(QStringLiteral("GRPTemp")));
         main.reset();
         ResetDBForm();
     }
+    LogDBUpgradeHook() = nullptr;
 }
 
 // An empty statistics database, as an earlier start on a full disk left it, is made anew.

@@ -5,10 +5,13 @@
 #include "core/seams/map_seam.h"
 #include "core/shell/date_simulation.h"
 #include "core/shell/main_window.h"
+#include "support/widget_probe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -119,4 +122,69 @@ TEST_F(DateSimulation, AutomaticModeStepsOnItsTimerUntilStoppedOrClosed)
     form->close();
     EXPECT_EQ(CommonTimerPool().Count(), 0);
     EXPECT_FALSE(DateTimeSimulation().Active);
+}
+
+// The start time and the two durations take typed digits as hours, minutes and seconds, as every time
+// box does: after a click into the hours, or over the whole text; in a duration "." is no clock time.
+TEST_F(DateSimulation, TimeFieldsTakeTypedDigits)
+{
+    const struct {
+        const char *what;
+        const char *field;
+        bool click; // a click into the hours, else Ctrl+A
+        QString keys;
+        QTime shown;
+    } cases[] = {
+        {"start time after a click", "TimeEdit", true, "101500", QTime(10, 15)},
+        {"start time over everything, with separators", "TimeEdit", false, "10:15:00", QTime(10, 15)},
+        {"step over everything", "StepTimeEdit", false, "010000", QTime(1, 0)},
+        {"step after a click", "StepTimeEdit", true, "003000", QTime(0, 30)},
+        {"interval over everything", "IntervallEdit", false, "000005", QTime(0, 0, 5)},
+        {"\".\" in the step", "StepTimeEdit", false, ".", QTime(0, 15)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDTSimulationForm *form = openWindow();
+        ASSERT_NE(form, nullptr);
+        // The program's window in front, the new window active in it, as the operator sees it.
+        main->show();
+        main->activateWindow();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(waitFor([&] { return form->isAncestorOf(QApplication::focusWidget()); }));
+        auto *edit = tnk::test::control<QTimeEdit>(form, c.field);
+        ASSERT_NE(edit, nullptr);
+        setStart(form, QDateTime(kStart.date(), QTime(3, 58, 6)));
+        const QString keys = c.keys;
+        if (c.click) {
+            auto *line = edit->findChild<QLineEdit *>();
+            ASSERT_NE(line, nullptr);
+            // Between the two digits of the hours.
+            const int x = line->contentsRect().left() + line->textMargins().left() + 2 +
+                          line->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            // The focus a click gives, then the click itself, which places the cursor.
+            edit->setFocus(Qt::MouseFocusReason);
+            tnk::test::MouseClick(line, QPoint(x, line->height() / 2));
+            ASSERT_TRUE(edit->hasFocus());
+            tnk::test::KeyClicks(QApplication::focusWidget(), keys);
+            tnk::test::KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            tnk::test::TypeAndLeave(edit, QStringLiteral("\x01") + keys);
+        }
+        EXPECT_FALSE(edit->hasFocus());
+        EXPECT_EQ(edit->time().toString(), c.shown.toString());
+
+        // What is shown is what the clock runs on.
+        const QDateTime start(form->DateEdit()->date(), form->TimeEdit()->time());
+        form->ModeButton(TDTSimulationForm::Manual)->click();
+        form->Button2()->click();
+        EXPECT_EQ(CurrentDateTime(),
+                  start.addSecs(form->StepTimeEdit()->time().msecsSinceStartOfDay() / 1000));
+        if (std::string(c.field) == "StepTimeEdit") {
+            EXPECT_EQ(CurrentDateTime(), start.addSecs(c.shown.msecsSinceStartOfDay() / 1000));
+        }
+        auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        frame->close();
+        ASSERT_TRUE(waitFor([] { return DTSimulationForm() == nullptr; }));
+    }
 }

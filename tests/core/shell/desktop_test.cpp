@@ -207,10 +207,22 @@ TEST_F(Desktop, LoadingANamedDesktopClosesTheOpenWindowsFirstUnlessCancelled)
     open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"));
     open(QStringLiteral("TGridLogWindow"), QStringLiteral("GridLog"), QStringLiteral("Default"));
 
-    onModal = [](QDialog &) { return 2; }; // Cancel
-    main.MenuAction(QStringLiteral("NeueOberflcheLaden1"))->trigger();
-    EXPECT_EQ(main.MdiChildCount(), 2);
-    EXPECT_TRUE(opened.isEmpty());
+    // Cancel, and the chooser's close box, which is no choice of the standard desktop either.
+    const std::function<int(QDialog &)> cancels[] = {
+        [](QDialog &) { return 2; },
+        [](QDialog &d) {
+            d.show();
+            d.close();
+            return d.result();
+        },
+    };
+    for (const auto &cancel : cancels) {
+        onModal = cancel;
+        main.MenuAction(QStringLiteral("NeueOberflcheLaden1"))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.MdiChildCount(), 2);
+        EXPECT_TRUE(opened.isEmpty());
+    }
 
     onModal = [](QDialog &d) {
         auto &chooser = static_cast<TWindowselection &>(d);

@@ -92,6 +92,33 @@ TEST_F(BaseForms, StringGridDeleteAndAppendRows)
     EXPECT_EQ(grid.rowCount(), 2);
 }
 
+// The append handler hears of the current row first and may keep the grid as it is.
+TEST_F(BaseForms, StringGridAppendAsksItsHandlerFirst)
+{
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        TTKStringGrid grid;
+        grid.setColumnCount(2);
+        grid.setRowCount(3);
+        grid.SetCell(2, 1, QStringLiteral("last"));
+        grid.setCurrentCell(1, 1);
+        QList<int> asked;
+        int changes = 0;
+        grid.OnRowAppend = [&](TTKStringGrid *sender, int row, bool &allow) {
+            EXPECT_EQ(sender, &grid);
+            asked << row;
+            allow = allowed;
+        };
+        grid.OnRowsChanged = [&](TTKStringGrid *, int) { ++changes; };
+        grid.AppendRow();
+        EXPECT_EQ(asked, QList<int>{1});
+        EXPECT_EQ(grid.rowCount(), allowed ? 4 : 3);
+        EXPECT_EQ(grid.currentRow(), allowed ? 3 : 1);
+        EXPECT_EQ(changes, allowed ? 1 : 0);
+        EXPECT_EQ(grid.Cell(2, 1), QStringLiteral("last"));
+    }
+}
+
 TEST_F(BaseForms, ListBoxFiresChangeOnlyForAClickOnAnotherItem)
 {
     TMyListBox box;

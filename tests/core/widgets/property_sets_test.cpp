@@ -234,3 +234,76 @@ TEST_F(PropertySets, EscapeInTheChooserCancels)
             << focus;
     }
 }
+
+// Only OK chooses: the window's close box is Cancel in every mode, and nothing is stored.
+TEST_F(PropertySets, ClosingTheChooserWindowCancels)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(QStringLiteral("DESKTOP"), QStringLiteral("DESKTOP1"), QStringLiteral("Contest"));
+    ini.WriteString(QStringLiteral("DESKTOP1"), QStringLiteral("FormClass"), QStringLiteral("TMainForm"));
+    int shown = 0;
+    onModal = [&](QDialog &d) {
+        d.show();
+        ++shown;
+        d.close();
+        return d.result();
+    };
+    EXPECT_EQ(ChoosePropertySetPreselected(QStringLiteral("DESKTOP"), QStringLiteral("SELDESKTOP"),
+                                           QStringLiteral("DESKTOP1")),
+              WindowCancelled);
+    EXPECT_EQ(ChooseWindowPropertySet(QStringLiteral("DESKTOP"), QString()), WindowCancelled);
+    QString description = QStringLiteral("DESKTOP1");
+    EXPECT_EQ(EditPropertySet(QStringLiteral("DESKTOP"), QString(), description, 255), WindowCancelled);
+    EXPECT_EQ(description, QStringLiteral("DESKTOP1"));
+
+    TMainForm main;
+    auto *form = new TStoringForm();
+    main.AddMdiChild(form);
+    SaveActiveWindowProperties();
+    EXPECT_EQ(shown, 4);
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("STORING1")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("TStoringForm_Default")));
+}
+
+// Clicking an existing set and OK stores the window's current properties into that set, under its
+// name; no new set is made and the standard set stays as it was.
+TEST_F(PropertySets, SavingWindowPropertiesIntoAnExistingSet)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(QStringLiteral("STORING"), QStringLiteral("STORING1"), QStringLiteral("Contest"));
+    ini.WriteStrings(QStringLiteral("STORING1"),
+                     {QStringLiteral("FormClass=TStoringForm"), QStringLiteral("State=old")});
+    TMainForm main;
+    auto *form = new TStoringForm();
+    main.AddMdiChild(form);
+    QStringList listed;
+    onModal = [&](QDialog &d) {
+        d.show();
+        listed = itemTexts(d);
+        QListWidget *sets = list(d);
+        const QList<QListWidgetItem *> found = sets->findItems(QStringLiteral("Contest"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() == 1)
+            tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(found.first()).center());
+        QPushButton *ok = button(d, "OKBtn");
+        tnk::test::MouseClick(ok, ok->rect().center());
+        return d.result();
+    };
+    SaveActiveWindowProperties();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Contest"), QStringLiteral("Default")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("State")), QStringLiteral("current"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("FormClass")),
+              QStringLiteral("TStoringForm"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING"), QStringLiteral("STORING1")),
+              QStringLiteral("Contest"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Contest"));
+    EXPECT_EQ(form->ini->LoadedSection(), QStringLiteral("STORING1"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("STORING2")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("TStoringForm_Default")));
+
+    // The next change goes to the same set when it is chosen again.
+    form->state = QStringLiteral("later");
+    SaveActiveWindowProperties();
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("State")), QStringLiteral("later"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("STORING2")));
+}
