@@ -29,8 +29,8 @@ namespace {
 using tnk::S;
 
 const char *const kRuleKeys[4] = {"First", "Band", "Mode", "normal"};
-const char *const kRuleCaptions[4] = {"erstes QSO", "erstes QSO pro Band",
-                                      "erstes QSO pro Mode für das Band", "übrige QSO's"};
+const char *const kRuleCaptions[4] = {"erstes QSO", "erstes QSO pro Band", "erstes QSO pro Mode für das Band",
+                                      "übrige QSO's"};
 
 } // namespace
 
