@@ -1,10 +1,12 @@
 // The QSL rules in the QSO entry's options dialog, over the program's own action object: rules the
 // current language's list does not hold are shown and kept.
 #include "qsl_fixture.h"
+#include "support/shown_texts.h"
 #include "support/widget_probe.h"
 
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "qsl/entry_qsl_actions.h"
 #include "qsl/qsl_action.h"
 #include "qso/qso_entry_services.h"
@@ -124,6 +126,32 @@ TEST_F(RulesInOptions, WritingTheRulesKeepsTheUnlistedOnes)
     EXPECT_EQ(Box(again, "RuleFirst1")->currentText(), "SENDEN");
     EXPECT_EQ(Box(again, "RuleMode1")->currentText(), "EQSL");
     again.reject();
+}
+
+// In English the dialog's pages, rows and buttons read in English.
+TEST_F(RulesInOptions, InEnglishThePagesAndRulesReadInEnglish)
+{
+    LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    {
+        TEditQSOOptionDlg dialog;
+        dialog.show();
+        QStringList german;
+        for (const QString &text : tnk::test::ShownTexts(&dialog))
+            if (tnk::test::LooksGerman(text))
+                german << text;
+        EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
+        QTabWidget *pages = dialog.findChild<QTabWidget *>("PageControl");
+        QStringList tabs;
+        for (int i = 0; i < pages->count(); ++i)
+            tabs << pages->tabText(i);
+        EXPECT_EQ(tabs, (QStringList{"&QSO entry", "QSL &rules", "QSL &actions", "Entry order"}));
+        const QStringList texts = tnk::test::ShownTexts(&dialog);
+        for (const char *row :
+             {"first QSO", "first QSO per band", "first QSO per mode on the band", "other QSOs"})
+            EXPECT_TRUE(texts.contains(row)) << row;
+        dialog.reject();
+    }
+    UnloadDictionary();
 }
 
 } // namespace
