@@ -158,6 +158,21 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
     const auto named = [](QWidget *window, const char *control) -> QWidget * {
         return window ? window->findChild<QWidget *>(QString::fromLatin1(control)) : nullptr;
     };
+    // A dialog the menu item runs modal, F1 pressed in it; a window the menu item opens.
+    const auto modal = [&](const char *item) {
+        return [&, item]() -> QWidget * {
+            onModal = pressInDialog(nullptr);
+            inDialog = QStringLiteral("no dialog");
+            MenuItem(item)->trigger();
+            return nullptr;
+        };
+    };
+    const auto window = [&](const char *item, const char *className) {
+        return [&, item, className]() -> QWidget * {
+            MenuItem(item)->trigger();
+            return Child(className);
+        };
+    };
     const Case cases[] = {
         {"QSO window",
          [&] {
@@ -311,60 +326,6 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
              return Child("TTelnetServerWnd");
          },
          Topic(tnk::help::TelnetSupport)},
-    };
-    for (int language : {-1, 0}) {
-        Start(language);
-        const QString folder = HtmlHelpViewer()->HelpFile();
-        EXPECT_EQ(QFileInfo(folder).fileName(),
-                  language < 0 ? QStringLiteral("help") : QStringLiteral("English"));
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.window) + (language < 0 ? " (German)" : " (English)"));
-            inDialog.clear();
-            QWidget *control = c.open();
-            QApplication::processEvents();
-            const QString topic = control ? F1(control) : inDialog;
-            EXPECT_EQ(topic, c.topic) << boxTexts().join(u'|').toStdString();
-            onModal = nullptr;
-            CloseWindows();
-        }
-        main.reset();
-    }
-}
-
-// The other windows and dialogs that name a page of their own: F1 in them shows it.
-TEST_F(ProgramHelp, F1InTheOtherWindowsWithAPageShowsIt)
-{
-    struct Case {
-        const char *window;
-        std::function<QWidget *()> open; // as above: null when F1 was pressed in a modal dialog
-        QString topic;
-    };
-    QString inDialog;
-    const auto pressInDialog = [&](QDialog &dialog) {
-        dialog.show();
-        QApplication::processEvents();
-        inDialog = F1(&dialog);
-        return int(QDialog::Rejected);
-    };
-    const auto modal = [&](const char *item) {
-        return [&, item]() -> QWidget * {
-            onModal = pressInDialog;
-            inDialog = QStringLiteral("no dialog");
-            if (QAction *action = MenuItem(item))
-                action->trigger();
-            else
-                inDialog = QStringLiteral("no menu item %1").arg(QLatin1String(item));
-            return nullptr;
-        };
-    };
-    const auto window = [&](const char *item, const char *className) {
-        return [&, item, className]() -> QWidget * {
-            if (QAction *action = MenuItem(item))
-                action->trigger();
-            return Child(className);
-        };
-    };
-    const Case cases[] = {
         {"QSO round", window("QSORound1", "TRoundQSO"), Topic(tnk::help::RoundTableQSO)},
         {"QSO window's round panel",
          [&]() -> QWidget * {
@@ -380,7 +341,7 @@ TEST_F(ProgramHelp, F1InTheOtherWindowsWithAPageShowsIt)
         {"call book settings", modal("CallbuchCD1"), Topic(tnk::help::CallbookDatabase, "Configure")},
         {"statistic selection",
          [&]() -> QWidget * {
-             onModal = pressInDialog;
+             onModal = pressInDialog(nullptr);
              inDialog = QStringLiteral("no dialog");
              StatsSeam().ShowStatRepSelection(0);
              return nullptr;
@@ -393,6 +354,9 @@ TEST_F(ProgramHelp, F1InTheOtherWindowsWithAPageShowsIt)
     };
     for (int language : {-1, 0}) {
         Start(language);
+        const QString folder = HtmlHelpViewer()->HelpFile();
+        EXPECT_EQ(QFileInfo(folder).fileName(),
+                  language < 0 ? QStringLiteral("help") : QStringLiteral("English"));
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.window) + (language < 0 ? " (German)" : " (English)"));
             inDialog.clear();

@@ -94,6 +94,19 @@ protected:
         EXPECT_TRUE(r.SaveToFile(file));
         return file;
     }
+    // A log of 300 QSOs and the report window on the report: a run of several pages.
+    TTNKReportForm *OpenOnALongLog()
+    {
+        for (int nr = 4; nr <= 300; ++nr)
+            Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+                         "VALUES (%1, 'DL%1X', 1, 0, 1, 1)")
+                     .arg(nr));
+        ShowReportForm(nullptr, QString());
+        TTNKReportForm *form = SharedReportForm();
+        if (form)
+            form->SetReportName(reportFile);
+        return form;
+    }
     static QStringList Texts(const TsrwPreview &preview, int page)
     {
         QStringList texts;
@@ -212,14 +225,8 @@ TEST_F(ReportWindowTest, ArrowKeysInTheDataSourceListChooseTheDataSource)
 
 TEST_F(ReportWindowTest, ARunShowsItsPagesAsTheyComeAndTheOperatorCanStopIt)
 {
-    for (int nr = 4; nr <= 300; ++nr)
-        Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
-                     "VALUES (%1, 'DL%1X', 1, 0, 1, 1)")
-                 .arg(nr));
-    ShowReportForm(nullptr, QString());
-    TTNKReportForm *form = SharedReportForm();
+    TTNKReportForm *form = OpenOnALongLog();
     ASSERT_TRUE(form);
-    form->SetReportName(reportFile);
     auto *cancel = form->findChild<QToolButton *>("CancelRunBtn");
     auto *pageLabel = form->findChild<QLabel *>("PageLabel");
     ASSERT_TRUE(cancel && pageLabel);
@@ -249,14 +256,8 @@ TEST_F(ReportWindowTest, ARunShowsItsPagesAsTheyComeAndTheOperatorCanStopIt)
 // closing the window stops the run and closes it once the run has stopped.
 TEST_F(ReportWindowTest, DuringARunCreateEditAndExportDoNothingAndClosingClosesWhenItStops)
 {
-    for (int nr = 4; nr <= 300; ++nr)
-        Exec(QString("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
-                     "VALUES (%1, 'DL%1X', 1, 0, 1, 1)")
-                 .arg(nr));
-    ShowReportForm(nullptr, QString());
-    TTNKReportForm *form = SharedReportForm();
+    TTNKReportForm *form = OpenOnALongLog();
     ASSERT_TRUE(form);
-    form->SetReportName(reportFile);
     Click(form, "ViewBtn");
     const int pages = form->Preview().PageCount();
     ASSERT_GT(pages, 4);
