@@ -827,6 +827,7 @@ bool TLogViewWindow::ReadAllRows()
     m_loadPanel->setVisible(true);
     ds.DisableControls();
     ds.ReserveRows(RecordCount);
+    ds.ReadOnByStatement();
     const int step = qMax(50, m_progressMax / 50);
     // A repaint per batch cost a tenth of the load: the bar moves and the window answers a few times a
     // second, which is all the eye and the cancel button need.

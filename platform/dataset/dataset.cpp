@@ -776,6 +776,44 @@ void TDataSet::FetchAll()
     m_allFetched = true;
 }
 
+bool TDataSet::ReadOnByStatement()
+{
+    if (!Active() || !m_connection)
+        return false;
+    PlaceHead();
+    if (m_orderKeys.empty())
+        return false;
+    const auto bounded = Bounded();
+    std::unique_ptr<jet::Query> q;
+    try {
+        jet::Params params;
+        const QString sql = SelectText(params);
+        q = std::make_unique<jet::Query>(m_connection->query(sql, params));
+        q->setKeepRows(false);
+        if (q->columnCount() != m_rows.Columns())
+            throw DataSetError(QStringLiteral("the statement has other columns than its rows"));
+        int r = 0;
+        for (; r < FetchedCount() && q->advance(); ++r)
+            if (!m_rows.IsRead(r))
+                m_rows.SetFrom(r, *q);
+        // Rows gone since their places were made stay, empty.
+        for (; r < FetchedCount(); ++r)
+            if (!m_rows.IsRead(r))
+                m_rows.Set(r, {});
+    } catch (const std::exception &e) {
+        // Stopped or failed: the rows are still there to read by key, with the caller's own progress.
+        qCWarning(lcDataSet) << "rows go on being read by key:" << e.what();
+        return false;
+    }
+    m_orderKeys.clear();
+    m_keyQuery.reset();
+    m_counted = false;
+    m_countedRows = -1;
+    m_query = std::move(q);
+    m_allFetched = false;
+    return true;
+}
+
 int TDataSet::RecordCount()
 {
     FetchAll();

@@ -201,6 +201,10 @@ public:
     // Reads up to `rows` more rows (BatchSize when 0); returns how many came.
     int FetchMore(int rows = 0);
     void FetchAll();
+    // For a caller about to read every row in batches: the rows left come from one pass of the
+    // statement from here on, not each by its key. False (nothing changed) when the rows are not read
+    // by key or the statement fails.
+    bool ReadOnByStatement();
     // Room for so many rows in all, for a caller that knows how many it reads: the rows read are not
     // moved again as more come.
     void ReserveRows(int rows) { m_rows.Reserve(rows); }

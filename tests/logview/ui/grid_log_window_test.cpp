@@ -1636,8 +1636,8 @@ TEST_F(GridLogWindowTest, EveryOrderShowsTheRowsOfTheWholeSortOnALogOfEqualDates
     ASSERT_EQ(whole().size(), 260);
     EXPECT_TRUE(OrderLine().contains("L_DATE  Desc,L_TIME  Desc"));
     EXPECT_EQ(shown(), whole());
-    // "Load all" (also the first step of an export) reads the rows not read yet: those read by key and
-    // those read after them stand in the statement's order.
+    // "Load all" (also the first step of an export) reads the rest in one pass of the statement: the
+    // rows read by key so far and those read after them stand in the statement's order.
     tnk::test::control<QPushButton>(window, "LoadAllBtn")->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->TabQuery().AllFetched());
