@@ -36,7 +36,8 @@ void WriteSpecialCountryFile(TZDQ_ADOConnection &log, const QString &logFile, co
     const QString target = folder.filePath(QStringLiteral("TARNSPEZ.DXD"));
     if (QFileInfo::exists(WithExtension(target, QStringLiteral("DXd"))))
         return;
-    QString sql = QStringLiteral("select L_Call, P_REGION, P_DXCC, P_WAZ, P_ITU, P_WPX, P_CONTINENT From QSO");
+    QString sql =
+        QStringLiteral("select L_Call, P_REGION, P_DXCC, P_WAZ, P_ITU, P_WPX, P_CONTINENT From QSO");
     if (selectedOnly)
         sql += QStringLiteral(", GrpTemp where L_QSONR = GQSONR");
     std::vector<TSpezRecord> records;
@@ -86,13 +87,14 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
     bool written = true;
     while (written && query.next()) {
         const QDate date = tnk::jet::jetDateToDate(query.value(2).toDouble());
-        // The date word holds the years up to 2027 only; a later QSO would be read as an earlier one.
-        if (date.year() < 1900 || date.year() > LastDosYear) {
+        // The date word holds the years 1928 to 2027 only; any other QSO would be read back in another
+        // century.
+        if (date.year() < FirstDosYear || date.year() > LastDosYear) {
             ++m_skipped;
             continue;
         }
         record.Clear();
-        // The DOS version reads Windows-1252: a field with other characters is counted for the operator.
+        // The DOS version reads code page 850: a field with other characters is counted for the operator.
         const auto text = [&record, this](int offset, int length, const QString &value) {
             if (!record.SetText(offset, length, value))
                 ++m_fieldsChanged;
@@ -136,7 +138,7 @@ bool TExporttoDos::ExportLog(const QString &fileName, bool selectedOnly)
         text += QStringLiteral("\r\n\r\n") +
                 FormatPattern(
                     TranslateText(QStringLiteral(
-                        "%s QSOs were not exported: the DOS version holds the years 1900 to 2027 only.")),
+                        "%s QSOs were not exported: the DOS version holds the years 1928 to 2027 only.")),
                     {QString::number(m_skipped)});
     if (m_fieldsChanged > 0)
         text += QStringLiteral("\r\n\r\n") +

@@ -1,5 +1,6 @@
 #include "convert/v3_converter.h"
 
+#include "convert/adif_subdivisions.h"
 #include "convert/conv_util.h"
 #include "convert/logging.h"
 #include "convert/text_converter.h"
@@ -11,6 +12,7 @@
 #include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
+#include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
@@ -58,6 +60,22 @@ int ReadInteger(const QString &text)
 QString Oem(const QByteArray &bytes)
 {
     return tnk::jet::decodeCodePage850(bytes);
+}
+
+// The DXCC number of an entity abbreviation in the country database; 0 when it has none.
+int DxccNumberOf(const QString &abbreviation)
+{
+    try {
+        return GetCtryDBConnection()
+            .Scalar(QStringLiteral("select Dxcc_code from DXCC_Tab where DXCC_Abbr = :DxccAbbr"),
+                    {{"DxccAbbr", abbreviation.trimmed().left(10).toUpper()}})
+            .toString()
+            .trimmed()
+            .toInt();
+    } catch (const std::exception &error) {
+        qCWarning(lcConvert) << "no DXCC number for" << abbreviation << error.what();
+        return 0;
+    }
 }
 
 bool IsItemBoundary(QChar c)
@@ -319,9 +337,11 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
     if (rec.ModeID <= 0)
         util.InvalidateRecord(TranslateText(QStringLiteral("Invalid Mode")));
 
-    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTSent, 7)).trimmed(), mode, rec.RSTSent,
+    // The RST is split by the mode the QSO gets, not by the text the old log held ("USB" is SSB).
+    const QString modeName = rec.ModeID > 0 ? GetModeList().NameOfID(rec.ModeID) : mode;
+    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTSent, 7)).trimmed(), modeName, rec.RSTSent,
                rec.SentNr);
-    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTRcvd, 7)).trimmed(), mode, rec.RSTRcvd,
+    SplitV3RST(QString::fromLatin1(V3Text(record, V3Log::RSTRcvd, 7)).trimmed(), modeName, rec.RSTRcvd,
                rec.RcvdNr);
     TConvRecord::Set(rec.RSTSent, rec.RSTSent, 8);
     TConvRecord::Set(rec.RSTRcvd, rec.RSTRcvd, 8);
@@ -373,9 +393,11 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
             QByteArray bytes = note.readAll();
             bytes.replace('\x1A', QByteArray());
             bytes.replace("\r\n", "\n");
-            fields.CallbookNote = Oem(bytes).split(u'\n');
-            while (!fields.CallbookNote.isEmpty() && fields.CallbookNote.last().isEmpty())
-                fields.CallbookNote.removeLast();
+            QStringList lines = Oem(bytes).split(u'\n');
+            while (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            // Lines from the record's own note items stay in front of the file's.
+            fields.CallbookNote.append(lines);
         }
         NoteFiles.removeAt(i);
         break;
@@ -415,8 +437,8 @@ bool TConvV3::ConvertRecord(const TV3LogRecord &record)
 
     const QString special = Oem(V3SpecialText(record)).trimmed();
     if (!special.isEmpty()) {
-        const bool us =
-            entity == QLatin1String("W") || entity == QLatin1String("KL") || entity == QLatin1String("KH6");
+        // By number: the country database names the mainland "K", older logs "W".
+        const bool us = IsAdifUSEntity(DxccNumberOf(entity), entity);
         if (UStoRegion && us && rec.Region.isEmpty())
             TConvRecord::Set(rec.Region, special, 30);
         else if (!SpeztoSub || !rec.SubRegion.isEmpty())
@@ -435,6 +457,15 @@ void TConvV3::ConvertBand(const QString &bandText)
     TConvRecord::Set(rec.BandText, text, 20);
     rec.QRG = V3BandFrequency(text);
     TTKBand &bands = GetBandList();
+    // A band in metres or centimetres that the log knows by name ("6M", "60M", "23CM") is that band,
+    // whatever its number read as MHz would give.
+    const qint32 named = text.endsWith(u'M') ? bands.BandIDOfName(text) : -1;
+    if (named > 0) {
+        rec.BandID = named;
+        if (rec.QRG <= 0 || !bands.QRGInBand(named, rec.QRG))
+            rec.QRG = std::max(bands.LowFreqOfID(named), 0);
+        return;
+    }
     rec.BandID = rec.QRG > 0 ? bands.BandIDOfQRG(rec.QRG) : bands.BandIDOfName(text);
     if (rec.BandID <= 0)
         rec.BandID = util.AssignBand(text);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -136,8 +137,18 @@ SpezCntryInfo::SpezCntryInfo(const QString &fileName)
     IsamOpenDataFile(m_data, WithExtension(fileName, QStringLiteral("DXd")), SpezRecordSize);
     if (IsamState().OK && m_data.isOpen()) {
         const QString indexName = WithExtension(fileName, QStringLiteral("DXi"));
-        IsamOpenIndexFile(m_index, indexName, SpezKeyLength, true);
-        m_open = IsamState().OK && m_index.data.isOpen();
+        try {
+            IsamOpenIndexFile(m_index, indexName, SpezKeyLength, true);
+            m_open = IsamState().OK && m_index.data.isOpen();
+        } catch (const TNKException &error) {
+            // An empty or cut-short index cannot be read: it is built anew from the data file.
+            qCInfo(lcConvert) << "special-country index not readable:" << error.what();
+            // The engine left the unread file open; nothing of it is worth writing back.
+            if (m_index.data.fd >= 0)
+                ::close(m_index.data.fd);
+            m_index.data.fd = -1;
+            m_open = false;
+        }
         if (!m_open)
             m_open = RebuildIndex(indexName);
     }

@@ -6,15 +6,45 @@
 #include "platform/files/whole_file.h"
 #include "platform/jet/text_driver.h"
 
+#include <QHash>
+
 #include <cstring>
+
+namespace {
+
+// The code-page-850 byte of a character; -1 when the code page has none.
+int CodePage850Byte(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode();
+    static const QHash<char16_t, uint8_t> high = [] {
+        QByteArray all;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            all.append(char(b));
+        const QString decoded = tnk::jet::decodeCodePage850(all);
+        QHash<char16_t, uint8_t> map;
+        for (int i = 0; i < decoded.size(); ++i)
+            map.insert(decoded.at(i).unicode(), uint8_t(0x80 + i));
+        return map;
+    }();
+    const auto found = high.constFind(c.unicode());
+    return found == high.constEnd() ? -1 : *found;
+}
+
+} // namespace
 
 bool TV3LogRecord::SetText(int offset, int maxLength, const QString &text)
 {
     const QString kept = text.left(maxLength);
-    const QByteArray bytes = tnk::jet::encodeWindows1252(kept);
-    Bytes[size_t(offset)] = uint8_t(bytes.size());
-    std::memcpy(Bytes.data() + offset + 1, bytes.constData(), size_t(bytes.size()));
-    return tnk::jet::fitsWindows1252(kept);
+    bool fits = true;
+    uint8_t *out = Bytes.data() + offset + 1;
+    for (const QChar c : kept) {
+        const int byte = CodePage850Byte(c);
+        fits = fits && byte >= 0;
+        *out++ = byte >= 0 ? uint8_t(byte) : uint8_t('?');
+    }
+    Bytes[size_t(offset)] = uint8_t(kept.size());
+    return fits;
 }
 
 QByteArray TV3LogRecord::Text(int offset) const

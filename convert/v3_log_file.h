@@ -26,8 +26,8 @@ struct TV3LogRecord {
     std::array<uint8_t, V3LogRecordSize> Bytes{};
 
     void Clear() { Bytes.fill(0); }
-    // The text cut to maxLength characters at the offset, in the Windows code page; false when a
-    // character of what was written is not in it and became "?".
+    // The text cut to maxLength characters at the offset, in code page 850 as the DOS version reads
+    // it; false when a character of what was written is not in it and became "?".
     bool SetText(int offset, int maxLength, const QString &text);
     QByteArray Text(int offset) const;
     void SetWord(int offset, uint16_t value);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_F(DosExport, EveryFieldStandsWhereTheDosVersionReadsIt)
     EXPECT_EQ(DateOfDosWord(r.Word(14)), QDate(2024, 3, 5));
     EXPECT_EQ(TimeOfDosWord(r.Word(18)), QTime(14, 12));
     EXPECT_EQ(r.Word(20), 0);
-    EXPECT_EQ(r.Text(22), "Hans/K\xF6ln");
+    EXPECT_EQ(r.Text(22), "Hans/K\x94ln"); // code page 850, as the DOS version reads it
     EXPECT_EQ(r.Text(48), "599");
     EXPECT_EQ(r.Text(56), "579");
     EXPECT_EQ(r.Text(64), "20m");
@@ -93,9 +94,9 @@ TEST_F(DosExport, SaysOnceHowManyFieldsLostCharacters)
         const char *call, *name, *note;
         bool nameChanged, noteChanged; // the name/QTH field, the note
     } cases[] = {
-        {"DL1A", "Hans", "Grüße, 73", false, false}, // Windows-1252 holds all
+        {"DL1A", "Hans", "Grüße, 73", false, false}, // code page 850 holds all
         {"DL2B", "Сергей", "tnx", true, false},      // Cyrillic
-        {"DL3C", "Zoë", "Ärger € 😀", false, true},   // a 4-byte character in the note
+        {"DL3C", "Zoë", "Ärger € 😀", false, true},   // no euro sign; a 4-byte character
         {"DL4D", "Łukasz", "日本", true, true},      // both
         {"DL5E", "Otto", "01234567890123456789012345678901234567東", false, false}, // past the 38th
     };
@@ -141,8 +142,9 @@ TEST_F(DosExport, SaysOnceHowManyFieldsLostCharacters)
         byCall[r.Text(0)] = r;
     ASSERT_EQ(byCall.size(), std::size(cases));
     EXPECT_EQ(byCall["DL2B"].Text(22), QByteArray(6, '?') + '/');
-    EXPECT_EQ(byCall["DL3C"].Text(89), "\xC4rger \x80 ??");
-    EXPECT_EQ(byCall["DL1A"].Text(89), "Gr\xFC\xDF"
+    EXPECT_EQ(byCall["DL3C"].Text(89), "\x8Erger ? ??");
+    EXPECT_EQ(byCall["DL3C"].Text(22), "Zo\x89/");
+    EXPECT_EQ(byCall["DL1A"].Text(89), "Gr\x81\xE1"
                                        "e, 73");
 
     // All in the code page: nothing said.
@@ -233,6 +235,33 @@ TEST_F(DosExport, DateAndTimeWords)
     EXPECT_EQ(TimeOfDosWord(10 * 256 + 75), QTime(11, 15));
 }
 
+// The date word holds 1928 to 2027: a QSO outside would come back in another century.
+TEST_F(DosExport, YearsTheDateWordCannotHoldAreSkipped)
+{
+    Import("<EOH>" + AdifRecord("DL4D", "19271231", "1200") + AdifRecord("DL5E", "19280101", "1200") +
+           AdifRecord("DL6F", "20271231", "1200") + AdifRecord("DL7G", "19000101", "1200"));
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 7) << Util().ErrorLines.join('\n').toStdString();
+    for (const auto &[language, text] :
+         {std::pair{0, "3 QSOs were not exported: the DOS version holds the years 1928 to 2027 only."},
+          std::pair{1,
+                    "3 QSOs wurden nicht exportiert: die DOS-Version fasst nur die Jahre 1928 bis 2027."}}) {
+        LoadDictionary(language, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+        TExporttoDos exporter(MainConnection());
+        boxes.clear();
+        const bool exported = exporter.ExportLog(home->file("YEARS.DAT"), false);
+        UnloadDictionary();
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(exporter.Skipped(), 3);
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].endsWith(QString::fromUtf8(text))) << boxTexts()[0].toStdString();
+    }
+    QSet<QDate> dates;
+    for (const TV3LogRecord &r : ReadBack(home->file("YEARS.DAT")))
+        dates.insert(DateOfDosWord(r.Word(14)));
+    EXPECT_EQ(dates,
+              QSet<QDate>({QDate(2024, 3, 5), QDate(2024, 3, 6), QDate(1928, 1, 1), QDate(2027, 12, 31)}));
+}
+
 TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
 {
     QStringList offered = {home->file("ABCDEFGHI.dat"), home->file("LOG")};
@@ -275,8 +304,11 @@ TEST_F(DosExport, TheDatExtensionAsksBeforeReplacingAFile)
 // finds the special-country file it offers, which brings the zones and regions of the calls back too.
 TEST_F(DosExport, TheVersion3ImportReadsTheExportBack)
 {
-    Exec("UPDATE PQTH SET P_QTH = 'Bonn', P_REGION = 'NW', P_WAZ = 15, P_WPX = 'DL1' "
+    Exec("UPDATE PQTH SET P_QTH = 'Köln', P_REGION = 'NW', P_WAZ = 15, P_WPX = 'DL1' "
          "WHERE P_QTHID = (SELECT L_QTHID FROM LOGBOOK WHERE L_CALL = 'DL1A')");
+    // Umlauts and "ß" go through the DOS code page and come back as they were.
+    Exec("UPDATE LOGBOOK SET L_OPERATOR = 'Jörg' WHERE L_CALL = 'DL1A'");
+    Exec("UPDATE LOGBOOK SET L_NOTE = 'Grüße' WHERE L_CALL = 'DL2B'");
     const QString sql = "SELECT L_CALL, L_DATE, L_TIME, L_RSTS, L_RSTR, L_BANDID, L_MODEID, L_OPERATOR, "
                         "L_QSL_SEND, P_QTH, P_QTHLOCATOR, P_REGION, P_DXCC, P_WAZ, P_ITU, P_WPX, P_CONTINENT "
                         "FROM LOGBOOK, PQTH WHERE L_QTHID = P_QTHID AND L_CALL <> 'DL3C' ORDER BY L_CALL";
@@ -316,6 +348,7 @@ TEST_F(DosExport, TheVersion3ImportReadsTheExportBack)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
     EXPECT_TRUE(Util().ErrorLines.isEmpty()) << Util().ErrorLines.join('\n').toStdString();
     EXPECT_EQ(rows(), before);
+    EXPECT_EQ(Text("SELECT L_NOTE FROM LOGBOOK WHERE L_CALL = 'DL2B'"), QStringLiteral("Grüße"));
 
     // A special-country file of a DOS log in the folder stays as it is.
     home->writeFile("EXPORT/TARNSPEZ.DXD", "the DOS log's own");

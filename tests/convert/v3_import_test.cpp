@@ -6,6 +6,8 @@
 #include "core/base/dialog_hooks.h"
 #include "country/band_list.h"
 #include "country/callsign_analyser.h"
+#include "country/country_db.h"
+#include "country/mode_list.h"
 #include "platform/jet/jet_types.h"
 
 #include <QDir>
@@ -145,7 +147,7 @@ protected:
 TEST_F(V3Import, RecordsBecomeQSOs)
 {
     const QString file = WriteLog({
-        {"DL1ABC", "Hans / Bern", "QSL via DL1ABC IOTA EU-005", "20M", "CW", "599012", "579"},
+        {"DL1ABC", "C:Friend Hans / Bern", "QSL via DL1ABC IOTA EU-005", "20M", "CW", "599012", "579"},
         {"DL1ABC", "M\x81ller", "", "7,025", "SSB", "5990", "59"},
         {"DL2XY", "Otto Gro\xE1", "x:1", "10", "CW"},
         {"DL3MM/MM", "", ""},
@@ -156,7 +158,7 @@ TEST_F(V3Import, RecordsBecomeQSOs)
     note.write("Old friend\r\nSchl\x81ssel\x1A");
     note.close();
     Util().Bands = {"10=10m"};
-    Util().Fields = {"VFX=C_SP1"};
+    Util().Fields = {"VFX=C_SP1", "VFC=C_NOTE"};
 
     TConvV3 converter;
     converter.NoteDir = home->file("Note");
@@ -181,7 +183,8 @@ TEST_F(V3Import, RecordsBecomeQSOs)
     EXPECT_EQ(first.QSLSent, 1);
     EXPECT_EQ(first.QSLReceived, 0);
     EXPECT_EQ(first.Locator, "JN47");
-    EXPECT_EQ(seen[0].CallbookNote, QStringList({"Old friend", "Schlüssel"}));
+    // The record's own call-book note item stays beside the note file's lines.
+    EXPECT_EQ(seen[0].CallbookNote, QStringList({"Friend", "Old friend", "Schlüssel"}));
 
     const TConvRecord &second = seen[1].Rec;
     EXPECT_EQ(second.QRG, 7025);
@@ -215,21 +218,92 @@ TEST_F(V3Import, SpecialCountryFileFillsWhatIsEmpty)
         EXPECT_EQ(info.Record().CQZone(), 14);
         EXPECT_EQ(info.Find(CountryCall("DL1ABC"), "DL9ZZZ"), 0);
     }
-    // A lost index is built again from the records.
-    ASSERT_TRUE(QFile::remove(WithExtension(spez, "DXi")));
-    {
+    // A lost, empty or cut-short index is built again from the records.
+    const QString index = WithExtension(spez, "DXi");
+    QFile good(index);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+    good.close();
+    for (const auto &[what, bytes] : {std::pair{"lost", QByteArray()}, std::pair{"empty", QByteArray()},
+                                      std::pair{"cut short", whole.left(10)}}) {
+        ASSERT_TRUE(QFile::remove(index)) << what;
+        if (QByteArrayView(what) != "lost") {
+            QFile damaged(index);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(bytes);
+            damaged.close();
+        }
         SpezCntryInfo info(spez);
-        EXPECT_EQ(info.Find(CountryCall("DL1ABC/P"), "DL1ABC/P"), 2);
+        EXPECT_EQ(info.Find(CountryCall("DL1ABC/P"), "DL1ABC/P"), 2) << what;
+        EXPECT_EQ(info.Find(CountryCall("DL1ABC"), "DL1ABC"), 1) << what;
     }
-    EXPECT_TRUE(QFile::exists(WithExtension(spez, "DXi")));
+    EXPECT_TRUE(QFile::exists(index));
+    // The import on an empty index asks nothing and brings the zones and regions.
+    QFile::resize(index, 0);
 
     TConvV3 converter;
     converter.SpezFile = spez;
     const auto seen = Run(converter, WriteLog({{"DL1ABC/P", "", "", "20M", "CW"}}));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Rec.Region, "NW");
     EXPECT_EQ(seen[0].Rec.WAZ, 15);
     EXPECT_EQ(seen[0].Rec.ITU, 27);
+}
+
+// The RST is split by the mode the QSO gets; a band in metres is the log's band of that name.
+TEST_F(V3Import, ModeAndBandAsTheLogKnowsThem)
+{
+    TTKBand &bands = GetBandList();
+    const struct {
+        const char *text, *band;
+        qint32 qrg; // 0: the band's own lower edge
+    } cases[] = {{"20M", "20m", 14000}, {"6M", "6m", 0},     {"60M", "60m", 0},
+                 {"4M", "4m", 0},       {"23CM", "23cm", 0}, {"70CM", "70cm", 430000}};
+    std::vector<QSO> qsos;
+    for (const auto &c : cases) {
+        ASSERT_GT(bands.BandIDOfName(c.band), 0) << c.band;
+        qsos.push_back({"DL1ABC", "", "", c.text, "CW"});
+    }
+    qsos.push_back({"DL2ABC", "", "", "20M", "USB", "59012", "5990"});
+    Util().Modes = {"USB=SSB"};
+    TConvV3 converter;
+    const auto seen = Run(converter, WriteLog(qsos));
+    ASSERT_EQ(seen.size(), qsos.size()) << Util().ErrorLines.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const qint32 id = bands.BandIDOfName(cases[i].band);
+        EXPECT_EQ(seen[i].Rec.BandID, id) << cases[i].text;
+        EXPECT_EQ(seen[i].Rec.QRG, cases[i].qrg ? cases[i].qrg : bands.LowFreqOfID(id)) << cases[i].text;
+    }
+    const TConvRecord &ssb = seen.back().Rec;
+    EXPECT_EQ(ssb.ModeID, GetModeList().IDOfName("SSB"));
+    EXPECT_EQ(ssb.RSTSent, "59");
+    EXPECT_EQ(ssb.SentNr, 12);
+    EXPECT_EQ(ssb.RSTRcvd, "59");
+    EXPECT_EQ(ssb.RcvdNr, 90);
+}
+
+// The special field of a US station goes into the region, whichever name the entity has.
+TEST_F(V3Import, TheSpecialFieldOfAUSStationIsItsState)
+{
+    const struct {
+        const char *call;
+        const char *region, *special;
+    } cases[] = {{"K1ABC", "CT", ""}, {"KL7AA", "AK", ""}, {"DL1ABC", "", "AK"}};
+    // The country database numbers the entities as the DXCC list does; the mainland is "K".
+    GetCtryDBConnection().Execute("UPDATE DXCC_Tab SET Dxcc_code = 291 WHERE DXCC_abbr = 'K'");
+    std::vector<QSO> qsos;
+    for (const auto &c : cases)
+        qsos.push_back(
+            {c.call, "", "", "20M", "CW", "599", "599", QByteArray(*c.region ? c.region : c.special)});
+    TConvV3 converter;
+    converter.UStoRegion = true;
+    const auto seen = Run(converter, WriteLog(qsos));
+    ASSERT_EQ(seen.size(), std::size(cases)) << Util().ErrorLines.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(seen[i].Rec.Region, cases[i].region) << cases[i].call;
+        EXPECT_EQ(seen[i].Rec.Spez, cases[i].special) << cases[i].call;
+    }
 }
 
 TEST_F(V3Import, AnUnreadableSpecialFileIsAskedAbout)
