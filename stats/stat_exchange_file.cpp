@@ -161,11 +161,19 @@ TStatDefinitionRow ReadStatExchange(const QByteArray &bytes)
     }
     const auto v = [&values](const char *key) { return values.value(QString::fromLatin1(key).toUpper()); };
     const auto text = [&values](const char *countKey, const char *lineKey) {
+        const QString prefix = QString::fromLatin1(lineKey);
+        // Empty lines are not written, so the count, not the keys present, says how many lines there are;
+        // it may stand for only so many empty lines, so that a huge count makes no huge text.
+        constexpr int emptyLinesAllowed = 1 << 16;
         const int count = LenientCount(values.value(QString::fromLatin1(countKey)));
+        int empty = 0;
         QString out;
-        // A count beyond the lines given reads nothing more than the file holds.
-        for (int i = 1; i <= count && i <= values.size(); ++i)
-            out += values.value(QString::fromLatin1(lineKey) + QString::number(i)) + QStringLiteral("\r\n");
+        for (int i = 1; i <= count; ++i) {
+            const QString line = values.value(prefix + QString::number(i));
+            if (line.isEmpty() && ++empty > emptyLinesAllowed)
+                break;
+            out += line + QStringLiteral("\r\n");
+        }
         return out;
     };
     TStatDefinitionRow r;

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -69,6 +71,14 @@ QListWidget *FunctionList(QWidget *parent)
     list->setObjectName(QStringLiteral("FuncList"));
     for (const char *text : {"Anzahl", "Erster Wert", "Letzter Wert", "Summe", "Minimum", "Maximum"})
         list->addItem(QString::fromUtf8(text));
+    // The current row is the choice, however it became current (a click, the arrow keys, or focus arriving
+    // on an empty list), so it is always shown selected.
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int row) {
+        if (row < 0)
+            list->clearSelection();
+        else if (!list->item(row)->isSelected())
+            list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    });
     return list;
 }
 
@@ -177,11 +187,14 @@ QGridLayout *TPivotFieldPage::LayOutLists(QWidget *on, const QString &targetCapt
     auto *down = Button(on, "DownBtn", QStringLiteral("▼"));
     connect(add, &QPushButton::clicked, this, [this] {
         const int before = m_dst->count();
+        // The target's current row may move while entries arrive; they are told what they carry after.
+        const QSignalBlocker quiet(m_dst);
         MoveSelected(m_src, m_dst);
         AddedToTarget(before);
     });
     connect(addAll, &QPushButton::clicked, this, [this] {
         const int before = m_dst->count();
+        const QSignalBlocker quiet(m_dst);
         MoveAll(m_src, m_dst);
         AddedToTarget(before);
     });
@@ -445,8 +458,11 @@ TWIZPIVOT4Form::TWIZPIVOT4Form(QWidget *parent) : TPivotFieldPage(parent)
     setWindowTitle(TranslateText(kCaption) + u' ' +
                    TranslateText(QStringLiteral("Auswahl der Summenfelder")));
     m_functions = FunctionList(Content());
-    connect(m_dst, &QListWidget::itemClicked, this, [this] { ShowFunction(); });
-    connect(m_functions, &QListWidget::itemClicked, this, [this] { FunctionChosen(); });
+    connect(m_dst, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (current)
+            ShowFunction();
+    });
+    connect(m_functions, &QListWidget::currentRowChanged, this, [this] { FunctionChosen(); });
 
     QGridLayout *grid = LayOutLists(Content(), QStringLiteral("Summenfelder:"));
     grid->addWidget(new QLabel(QStringLiteral("Funktion:"), Content()), 0, 4);
@@ -458,10 +474,14 @@ void TWIZPIVOT4Form::AddedToTarget(int first)
 {
     for (int i = first; i < m_dst->count(); ++i)
         m_dst->item(i)->setData(Qt::UserRole, m_functions->currentRow());
+    // The last one in is the chosen sum field, so that the function shown is the one it carries.
+    if (first < m_dst->count())
+        m_dst->setCurrentRow(m_dst->count() - 1, QItemSelectionModel::ClearAndSelect);
 }
 
 void TWIZPIVOT4Form::FormActivate()
 {
+    const QScopedValueRollback quiet(m_showing, true);
     m_src->clear();
     m_dst->clear();
     try {
@@ -491,16 +511,17 @@ void TWIZPIVOT4Form::FormActivate()
 
 void TWIZPIVOT4Form::ShowFunction()
 {
+    const QScopedValueRollback quiet(m_showing, true);
     QListWidgetItem *item = m_dst->currentItem();
-    const int function = item ? item->data(Qt::UserRole).toInt() : -1;
-    if (function >= 0 && function <= 5)
-        m_functions->setCurrentRow(function);
-    else
-        m_functions->setCurrentRow(-1);
+    const QVariant data = item ? item->data(Qt::UserRole) : QVariant();
+    const int function = data.isValid() ? data.toInt() : -1;
+    m_functions->setCurrentRow(function >= 0 && function <= 5 ? function : -1);
 }
 
 void TWIZPIVOT4Form::FunctionChosen()
 {
+    if (m_showing)
+        return;
     if (QListWidgetItem *item = m_dst->currentItem())
         item->setData(Qt::UserRole, m_functions->currentRow());
 }

@@ -112,6 +112,7 @@ private:
     void FunctionChosen();
 
     QListWidget *m_functions = nullptr;
+    bool m_showing = false; // the function list follows the sum fields; that is no choice of the operator
 };
 
 // Page 4: the result, loading and saving, the way to the QSO selection.

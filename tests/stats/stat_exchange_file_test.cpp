@@ -69,6 +69,35 @@ TEST_F(StatExchange, TextsWithEmptyLinesAndEqualSignsComeBackWhole)
     EXPECT_EQ(other.CHECKSQL, "a=b\r\n");
 }
 
+TEST_F(StatExchange, TextsWithManyEmptyLinesComeBackToTheirLastLine)
+{
+    // Empty lines are not written, so far fewer keys remain than the count says.
+    const QString manyEmpty = QString("\r\n").repeated(20) + "Last";
+    const QString emptyAtBothEnds = "\r\n\r\n\r\nMiddle\r\n\r\n\r\n";
+    for (const QString &text : {manyEmpty, emptyAtBothEnds, QString("\r\n").repeated(12)}) {
+        SCOPED_TRACE(text.toStdString());
+        TStatDefinitionRow row;
+        row.NAME = "X";
+        row.Description = text;
+        row.CHECKSQL = text;
+        row.REPORTSRC = text;
+        const TStatDefinitionRow back = ReadStatExchange(WriteStatExchange(row));
+        const QString expected = text.endsWith("\r\n") ? text : text + "\r\n";
+        EXPECT_EQ(back.Description, expected);
+        EXPECT_EQ(back.CHECKSQL, expected);
+        EXPECT_EQ(back.REPORTSRC, expected);
+    }
+    TStatDefinitionRow probe;
+    probe.Description = manyEmpty;
+    EXPECT_EQ(WriteStatExchange(probe), "DescCOUNT=21\r\nDesc21=Last\r\nSQLCOUNT=0\r\nRPTCOUNT=0\r\n");
+
+    // A huge count stands for a bounded number of empty lines, and the lines written still come back.
+    const TStatDefinitionRow huge =
+        ReadStatExchange("DescCOUNT=999999999\r\nDesc1=First\r\nDesc70000=Far\r\n");
+    EXPECT_TRUE(huge.Description.startsWith("First\r\n\r\n"));
+    EXPECT_LT(huge.Description.size(), 200000);
+}
+
 TEST_F(StatExchange, AnExportedDefinitionImportsAsANewPrivateOneBesideTheStandard)
 {
     AddStat({1000001, "DXCC", "P_DXCC", "PQTH", "SELECT * FROM STATFLDS WHERE P_DXCC = 'DL'"});

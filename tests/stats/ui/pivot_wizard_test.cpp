@@ -6,11 +6,13 @@
 #include "stats/ui/pivot_wizard.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -45,6 +47,38 @@ void Select(QDialog &page, const char *list, const QString &text)
     l->clearSelection();
     l->setCurrentItem(items.first());
     items.first()->setSelected(true);
+}
+
+// The page shown and active, so that keys and clicks reach it as the operator's do.
+void Show(QDialog &page)
+{
+    page.show();
+    page.activateWindow();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+}
+
+// Focus arrives in the list by Tab from the control before it, as the operator tabs there.
+void TabInto(QDialog &page, const char *from, const char *list)
+{
+    control<QWidget>(&page, from)->setFocus(Qt::MouseFocusReason);
+    QWidget *target = control<QWidget>(&page, list);
+    for (int i = 0; i < 10 && !target->hasFocus(); ++i)
+        tnk::test::KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(target->hasFocus()) << list;
+}
+
+void ClickRow(QDialog &page, const char *list, int row)
+{
+    QListWidget *l = control<QListWidget>(&page, list);
+    tnk::test::MouseClick(l->viewport(), l->visualItemRect(l->item(row)).center());
+}
+
+// The row shown selected in a single-choice list, -1 when none.
+int Chosen(QDialog &page, const char *list)
+{
+    const QList<QListWidgetItem *> items = control<QListWidget>(&page, list)->selectedItems();
+    return items.size() == 1 ? control<QListWidget>(&page, list)->row(items.first()) : -1;
 }
 
 QStringList Entries(QDialog &page, const char *list)
@@ -206,9 +240,9 @@ TEST_F(PivotWizardTest, ASumFieldWithoutFunctionIsStoredAsMinusOneAndCountedAsCo
     steps.push_back([](QDialog &page) {
         Select(page, "SrcList", "L_QRG");
         Click(page, "AddBtn");
-        control<QListWidget>(&page, "FuncList")->setCurrentRow(5);
         Select(page, "SrcList", "L_DISTANZ");
         Click(page, "AddBtn");
+        control<QListWidget>(&page, "FuncList")->setCurrentRow(5); // given to the field just added
         Click(page, "FwdBtn");
     });
     Run(3);
@@ -229,6 +263,55 @@ TEST_F(PivotWizardTest, ASumFieldWithoutFunctionIsStoredAsMinusOneAndCountedAsCo
         Click(page, "CancelBtn");
     });
     Run(3);
+}
+
+TEST_F(PivotWizardTest, TheFunctionListsFollowKeysAsMouseAndShowTheChoice)
+{
+    store = kEntitiesByBand;
+    store.removeAll("CalcFunction=0"); // no function chosen yet
+    // Calculation page: tabbing in makes the first function current, and it is shown chosen.
+    steps.push_back([](QDialog &page) {
+        Show(page);
+        EXPECT_EQ(Entries(page, "DstList"), QStringList({"L_QSONR"}));
+        EXPECT_EQ(Chosen(page, "FuncList"), -1);
+        TabInto(page, "DstList", "FuncList");
+        EXPECT_EQ(control<QListWidget>(&page, "FuncList")->currentRow(), 0);
+        EXPECT_EQ(Chosen(page, "FuncList"), 0);
+        tnk::test::KeyClick(control<QListWidget>(&page, "FuncList"), Qt::Key_Down);
+        tnk::test::KeyClick(control<QListWidget>(&page, "FuncList"), Qt::Key_Down);
+        EXPECT_EQ(Chosen(page, "FuncList"), 2);
+        Click(page, "FwdBtn");
+    });
+    // Sum fields: a click and the arrow keys alike give the function to the chosen sum field.
+    steps.push_back([](QDialog &page) {
+        Show(page);
+        Select(page, "SrcList", "L_QRG");
+        Click(page, "AddBtn");
+        Select(page, "SrcList", "L_DISTANZ");
+        Click(page, "AddBtn");
+        EXPECT_EQ(Chosen(page, "DstList"), 1);
+        ClickRow(page, "FuncList", 3); // Summe, to L_DISTANZ
+        ClickRow(page, "DstList", 0);  // L_QRG, no function yet
+        EXPECT_EQ(Chosen(page, "FuncList"), -1);
+        TabInto(page, "DstList", "FuncList");
+        for (int i = 0; i < 5; ++i)
+            tnk::test::KeyClick(control<QListWidget>(&page, "FuncList"), Qt::Key_Down);
+        EXPECT_EQ(Chosen(page, "FuncList"), 5);
+        // Arrowing through the sum fields shows each one's function.
+        QListWidget *sums = control<QListWidget>(&page, "DstList");
+        sums->setFocus(Qt::MouseFocusReason);
+        tnk::test::KeyClick(sums, Qt::Key_Down);
+        EXPECT_EQ(sums->currentRow(), 1);
+        EXPECT_EQ(Chosen(page, "FuncList"), 3);
+        tnk::test::KeyClick(sums, Qt::Key_Up);
+        EXPECT_EQ(Chosen(page, "FuncList"), 5);
+        Click(page, "FwdBtn");
+    });
+    Run(2);
+    EXPECT_EQ(shown, QStringList({"TWIZPIVOT3Form", "TWIZPIVOT4Form", "TWIZPIVOT5Form"}));
+    EXPECT_EQ(Value(store, "CalcFunction"), "2");
+    EXPECT_EQ(Value(store, "SumField1"), "L_QRG,5");
+    EXPECT_EQ(Value(store, "SumField2"), "L_DISTANZ,3");
 }
 
 TEST_F(PivotWizardTest, ASavedDefinitionLoadsBackToTheSameStore)
