@@ -49,9 +49,11 @@ void TConfirmationMatcher::ReadStatusList()
 
 void TConfirmationMatcher::MarkUploaded()
 {
+    // Lets the operator's Stop through between records.
+    QCoreApplication::processEvents();
     ReadStatusList();
     TConvData *converter = m_util.Converter();
-    if (!converter)
+    if (m_util.Cancel || !converter)
         return;
     const qint32 qsoNr = converter->Fields().Rec.QSONr;
     const QString status = Column("L_LOTW_Status", "L_eQSL_Status");

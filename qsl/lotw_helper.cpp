@@ -560,6 +560,8 @@ QString TLOTWHelper::PrepareSelection()
 bool TLOTWHelper::ExportQSOs(const QString &stationList)
 {
     Cancelled = false;
+    // One list for the step: a later station must not hide an earlier one's failure.
+    Messages.clear();
     m_selectionFailed = false;
     m_condition = PrepareSelection();
     // A selection that cannot be built exports nothing rather than every QSO.
@@ -592,7 +594,6 @@ bool TLOTWHelper::ExportQSOs(const QString &stationList)
 bool TLOTWHelper::ExportStation(const QString &station, const QString &workFile)
 {
     Cancelled = false;
-    Messages.clear();
     int notification = 12;
     QStringList sql;
     sql << QStringLiteral(" select L_CALL, L_QRG, L_SAT_MODE,L_SAT_NAME,[band],[Mode], L_QSONR, ");
@@ -650,6 +651,8 @@ bool TLOTWHelper::ExportStation(const QString &station, const QString &workFile)
 bool TLOTWHelper::ImportReports()
 {
     Cancelled = false;
+    // One list for the step: a later report must not hide an earlier one's failure.
+    Messages.clear();
     QStringList utilMessages;
     TConvertSeam::TLotwReaderHooks hooks;
     hooks.BandID = [this](const QString &name) { return LOTWBandToBandID(name); };
@@ -670,7 +673,6 @@ bool TLOTWHelper::ImportReports()
         const QString qsl = FindHeaderField(lines, QStringLiteral("APP_LoTW_LASTQSL"));
         if (qsl.size() > 9)
             WriteQSLSince(qsl);
-        Messages.clear();
         CurrentWorkFile = key;
         if (Total == 0)
             continue;

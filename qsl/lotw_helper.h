@@ -59,6 +59,7 @@ public:
     // 0 fine, 1 warnings, 2 errors; the texts in Messages.
     int CheckStations();
     bool ExportQSOs(const QString &stationList);
+    // Adds to Messages: the export step clears them once for all its stations.
     bool ExportStation(const QString &station, const QString &workFile = QString());
     bool SignExportFiles();
     bool ImportReports();

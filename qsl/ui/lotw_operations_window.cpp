@@ -762,6 +762,7 @@ bool TLOTWConvForm::ExecuteStep()
         return false;
     }
     m_running = true;
+    m_shownErrors.clear();
     m_helper.Total = 0;
     m_helper.SetRecordCount(0);
     bool result = true;
@@ -830,19 +831,31 @@ void TLOTWConvForm::StepEnded(bool failed)
     RunNext();
 }
 
-QString TLOTWConvForm::Summary() const
+QString TLOTWConvForm::Summary(const QStringList &messages)
 {
-    return m_helper.Messages.isEmpty() ? Tr("without errors!")
-                                       : Tr("with errors!") + QLatin1Char(' ') + Tr("See Errorlist");
+    return messages.isEmpty() ? Tr("without errors!")
+                              : Tr("with errors!") + QLatin1Char(' ') + Tr("See Errorlist");
+}
+
+// A step's list grows from file to file, or starts afresh for each file: what is already on the
+// Error List is not put there twice.
+QStringList TLOTWConvForm::UnshownErrors() const
+{
+    const QStringList &messages = m_helper.Messages;
+    if (messages.size() >= m_shownErrors.size() && messages.mid(0, m_shownErrors.size()) == m_shownErrors)
+        return messages.mid(m_shownErrors.size());
+    return messages;
 }
 
 void TLOTWConvForm::AppendErrors(const QString &description)
 {
-    if (m_helper.Messages.isEmpty())
+    const QStringList fresh = UnshownErrors();
+    m_shownErrors = m_helper.Messages;
+    if (fresh.isEmpty())
         return;
     m_errors->appendPlainText(QStringLiteral("------------ ") + description + QStringLiteral(" -> ") +
                               m_fileName->text());
-    m_errors->appendPlainText(m_helper.Messages.join(QLatin1Char('\n')));
+    m_errors->appendPlainText(fresh.join(QLatin1Char('\n')));
 }
 
 void TLOTWConvForm::HelperNotify(int code)
@@ -874,14 +887,17 @@ void TLOTWConvForm::HelperNotify(int code)
             m_description->setText(Tr(texts[m_step]));
         break;
     }
-    case 3:
+    case 3: {
+        // A file's summary speaks of that file's messages only.
+        const QString summary = Summary(UnshownErrors());
         AppendErrors(m_description->text());
-        m_completion->setText(Tr("File Operation completed %s ").replace(QLatin1String("%s"), Summary()));
+        m_completion->setText(Tr("File Operation completed %s ").replace(QLatin1String("%s"), summary));
         m_helper.CurrentWorkFile.clear();
         break;
+    }
     case 4:
         AppendErrors(m_description->text());
-        m_status->setText(Tr("Step Completed") + QLatin1Char(' ') + Summary());
+        m_status->setText(Tr("Step Completed") + QLatin1Char(' ') + Summary(m_helper.Messages));
         m_helper.CurrentWorkFile.clear();
         break;
     case 5:
@@ -929,16 +945,19 @@ void TLOTWConvForm::HelperNotify(int code)
         break;
     case 11:
         AppendErrors(m_description->text());
-        m_status->setText(Tr("Upload Completed!") + QLatin1Char(' ') + Summary());
+        m_status->setText(Tr("Upload Completed!") + QLatin1Char(' ') + Summary(m_helper.Messages));
         StepEnded(false);
         break;
-    case 12:
+    case 12: {
+        const QString summary = Summary(UnshownErrors());
+        AppendErrors(m_description->text());
         m_currentQso->setText(QString::number(m_helper.Current));
         m_completion->setText(Tr("%d QSOs exported, Status: %s")
                                   .replace(QLatin1String("%d"), QString::number(m_helper.Total))
-                                  .replace(QLatin1String("%s"), Summary()));
+                                  .replace(QLatin1String("%s"), summary));
         m_helper.CurrentWorkFile.clear();
         break;
+    }
     default:
         break;
     }

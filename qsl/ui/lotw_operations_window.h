@@ -62,8 +62,9 @@ private:
     void RefreshFiles();
     void AddFiles();
     void DeleteFile();
+    QStringList UnshownErrors() const;
     void AppendErrors(const QString &description);
-    QString Summary() const;
+    static QString Summary(const QStringList &messages);
     QTreeWidget *ShownTree() const;
 
     TLOTWHelper &m_helper;
@@ -77,6 +78,8 @@ private:
     bool m_inCheck = false;
     int m_position = -1;
     QString m_downloadText;
+    // The step's messages already on the Error List.
+    QStringList m_shownErrors;
 
     QTabWidget *m_pages = nullptr;
     QTreeWidget *m_stepTree = nullptr, *m_runTree = nullptr, *m_configTree = nullptr, *m_fileTree = nullptr;

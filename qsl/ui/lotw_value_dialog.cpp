@@ -82,8 +82,10 @@ QString TLOTWBandForm::Answer() const
 {
     if (m_password)
         return result() == QDialog::Accepted ? m_password->text() : QString();
-    if (result() == QDialog::Accepted && m_list->currentItem())
-        return m_list->currentItem()->text();
+    // The list makes its first row current without selecting it: only a picked row is an answer.
+    const QList<QListWidgetItem *> picked = m_list->selectedItems();
+    if (result() == QDialog::Accepted && !picked.isEmpty())
+        return picked.first()->text();
     return m_question.Value;
 }
 

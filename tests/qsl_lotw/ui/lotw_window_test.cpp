@@ -5,6 +5,7 @@
 #include "core/outside/internet_status.h"
 #include "platform/shell/desktop_open.h"
 #include "qsl/ui/lotw_operations_window.h"
+#include "qsl/ui/lotw_value_dialog.h"
 #include "support/widget_probe.h"
 
 #include "core/base/program_values.h"
@@ -14,16 +15,20 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -65,8 +70,70 @@ protected:
                 return child;
         return nullptr;
     }
+    // Picks a step in the step tree with the mouse.
+    void ClickStep(int id)
+    {
+        QTreeWidget *tree = Child<QTreeWidget>("StepTree");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = tree->topLevelItem(i);
+            if (item->data(0, Qt::UserRole).toInt() == id) {
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no step " << id;
+    }
+    void Downloaded(const QString &key, const QByteArray &bytes)
+    {
+        QFile f(Helper().PathOf(key) + ".adi");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Helper().SetState("ImportFiles", key, "DOWNLOADED");
+    }
     std::unique_ptr<TLOTWConvForm> form;
 };
+
+// OK, Enter or a double click answer with the row picked; with none picked the answer is the value
+// asked about, although the list makes its first row current.
+TEST(LotwValueDialog, OnlyAPickedNameIsAnAnswer)
+{
+    struct Case {
+        const char *Name;
+        const char *Pick; // row clicked first, or none
+        bool Enter, DoubleClick;
+        const char *Answer;
+    };
+    const Case cases[] = {
+        {"OK, nothing picked", nullptr, false, false, "2M"},
+        {"Enter, nothing picked", nullptr, true, false, "2M"},
+        {"OK after a click", "20M", false, false, "20M"},
+        {"Enter after a click", "20M", true, false, "20M"},
+        {"double click", "20M", false, true, "20M"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLOTWBandForm dialog({4, "2M", {"10M", "20M"}, {}});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto *list = dialog.findChild<QListWidget *>("NameList");
+        ASSERT_TRUE(list);
+        list->setFocus();
+        if (c.Pick) {
+            const QRect row = list->visualItemRect(list->findItems(c.Pick, Qt::MatchExactly).first());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+            if (c.DoubleClick)
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        }
+        if (c.Enter)
+            QTest::keyClick(list, Qt::Key_Return);
+        else if (!c.DoubleClick)
+            QTest::mouseClick(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Answer(), c.Answer);
+    }
+}
 
 TEST_F(LotwWindow, AMissingStationOrWebPasswordOpensTheConfiguration)
 {
@@ -448,6 +515,80 @@ TEST_F(LotwWindow, ClosingKeepsTheItemShown)
     }
     form->close();
     EXPECT_EQ(Helper().Ini().ReadString("PropConvTNKtoADIF", "TR"), "EME");
+}
+
+// A file of a step that fails is on the Error List, once, and the step does not end "without errors",
+// whatever the files after it did.
+TEST_F(LotwWindow, AFailedFileOfAStepReachesTheErrorList)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    const int qso = AddQso("DL1AA", "20240305", "100000");
+    // A report whose records cannot be read, then a good one.
+    Downloaded("LOTWQSOs_1", "Status Report\r\n<APP_LoTW_NUMREC:1>1\r\n<CALL:5>DL1AA");
+    Downloaded("LOTWQSOs_2", "<APP_LoTW_NUMREC:1>1\r\n<eoh>\r\n" + AdifField("CALL", "DL1AA") +
+                                 AdifField("BAND", "20M") + AdifField("MODE", "CW") +
+                                 AdifField("QSO_DATE", "20240305") + AdifField("TIME_ON", "100000") +
+                                 AdifField("QSL_RCVD", "N") + "<eor>\r\n");
+    Open();
+    ASSERT_EQ(Page(), 0);
+    auto *errors = Child<QPlainTextEdit>("ErrorMemo");
+    auto *status = Child<QLabel>("StatusLabel");
+
+    ClickStep(3);
+    Child<QPushButton>("ExecuteButton")->click();
+    EXPECT_EQ(Helper().StateOf("ImportFiles", "LOTWQSOs_1"), "DOWNLOADED");
+    EXPECT_EQ(Helper().StateOf("ImportFiles", "LOTWQSOs_2"), "IMPORTED");
+    EXPECT_EQ(Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(qso)),
+              "Accepted");
+    EXPECT_EQ(errors->toPlainText().count("Import of LOTW-QSOs from File LOTWQSOs_1 failed"), 1)
+        << errors->toPlainText().toStdString();
+    EXPECT_TRUE(status->text().contains("with errors!")) << status->text().toStdString();
+
+    // Every station: the first one's work file cannot be written, the others have no QSOs.
+    Child<QPushButton>("ClearErrorsButton")->click();
+    AddQso("DL2BB", "20240305", "110000");
+    const QString key = "HOMEQTH2_" + QDate::currentDate().toString("yyyyMMdd");
+    QDir().mkpath(Helper().PathOf(key) + ".adi");
+    ClickStep(4);
+    Child<QPushButton>("ExecuteButton")->click();
+    EXPECT_EQ(errors->toPlainText().count("LOTW-Export to File " + key + " failed"), 1)
+        << errors->toPlainText().toStdString();
+    EXPECT_TRUE(status->text().contains("with errors!")) << status->text().toStdString();
+}
+
+// Stop during the status update ends it after the record at hand: the QSOs after it stay as they
+// were and the file stays to be updated.
+TEST_F(LotwWindow, StopEndsTheStatusUpdate)
+{
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    std::vector<int> qsos;
+    for (const char *call : {"DL1AA", "DL2BB", "DL3CC", "DL4DD"})
+        qsos.push_back(AddQso(call, "20240305", "100000"));
+    TLOTWHelper &h = Helper();
+    ASSERT_TRUE(h.ExportQSOs("HOME QTH 2"));
+    const QString key = "HOMEQTH2_" + QDate::currentDate().toString("yyyyMMdd");
+    h.SetState("ExportFiles", key, "UPLOADED");
+    Open();
+    ClickStep(7);
+    // The operator presses Stop as the first record is done.
+    bool fileStarted = false, pressed = false;
+    QObject::connect(&h, &TLOTWHelper::Notify, form.get(), [&](int code) {
+        fileStarted = fileStarted || code == 2;
+        if (code == 1 && fileStarted && !pressed) {
+            pressed = true;
+            QTimer::singleShot(0, form.get(), [this] {
+                QTest::mouseClick(Child<QPushButton>("StopButton"), Qt::LeftButton);
+            });
+        }
+    });
+    Child<QPushButton>("ExecuteButton")->click();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(h.StateOf("ExportFiles", key), "UPLOADED");
+    const auto status = [&](int nr) {
+        return Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(nr));
+    };
+    EXPECT_EQ(status(qsos.front()), "Uploaded");
+    EXPECT_NE(status(qsos.back()), "Uploaded");
 }
 
 TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)
