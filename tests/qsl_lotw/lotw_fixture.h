@@ -11,7 +11,9 @@
 #include "fake_tqsl.h"
 #include "qsl/lotw_helper.h"
 
+#include <QFile>
 #include <QLibrary>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -21,6 +23,15 @@ protected:
     void TearDown() override;
 
     TLOTWHelper &Helper() { return GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues()); }
+    // A report as LoTW sends it, laid in the work folder under its key, waiting to be imported.
+    void Downloaded(const QString &key, const QByteArray &bytes)
+    {
+        QFile f(Helper().PathOf(key) + ".adi");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Helper().SetState("ImportFiles", key, "DOWNLOADED");
+    }
     FakeTqslControl &Fake() { return *fake; }
     // A logged QSO of QTH 1 (20m CW unless given) with its LoTW status; its QSO number.
     int AddQso(const QString &call, const QString &date, const QString &time,

@@ -36,14 +36,6 @@ QByteArray Rec(const QString &call, const QString &time, const QString &rcvd, co
 
 class LotwImport : public LotwTest {
 protected:
-    void Downloaded(const QString &key, const QByteArray &bytes)
-    {
-        QFile f(Helper().PathOf(key) + ".adi");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        Helper().SetState("ImportFiles", key, "DOWNLOADED");
-    }
     QString Status(int nr)
     {
         return Text(QStringLiteral("SELECT L_LOTW_Status FROM LOGBOOK WHERE L_QSONR = %1").arg(nr));

@@ -83,14 +83,6 @@ protected:
         }
         ADD_FAILURE() << "no step " << id;
     }
-    void Downloaded(const QString &key, const QByteArray &bytes)
-    {
-        QFile f(Helper().PathOf(key) + ".adi");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        Helper().SetState("ImportFiles", key, "DOWNLOADED");
-    }
     std::unique_ptr<TLOTWConvForm> form;
 };
 
