@@ -786,18 +786,9 @@ bool TDataSet::ReadOnByStatement()
     const auto bounded = Bounded();
     std::unique_ptr<jet::Query> q;
     try {
-        jet::Params params;
-        const QString sql = SelectText(params);
-        q = std::make_unique<jet::Query>(m_connection->query(sql, params));
-        q->setKeepRows(false);
-        if (q->columnCount() != m_rows.Columns())
-            throw DataSetError(QStringLiteral("the statement has other columns than its rows"));
-        int r = 0;
-        for (; r < FetchedCount() && q->advance(); ++r)
-            if (!m_rows.IsRead(r))
-                m_rows.SetFrom(r, *q);
+        q = FillPlacedRowsByStatement();
         // Rows gone since their places were made stay, empty.
-        for (; r < FetchedCount(); ++r)
+        for (int r = FirstUnread(); r >= 0 && r < FetchedCount(); ++r)
             if (!m_rows.IsRead(r))
                 m_rows.Set(r, {});
     } catch (const std::exception &e) {
@@ -1089,19 +1080,13 @@ void TDataSet::ReadAllUnread()
     if (m_orderKeys.empty())
         return;
     try {
-        jet::Params params;
-        const QString sql = SelectText(params);
-        jet::Query q = m_connection->query(sql, params);
-        q.setKeepRows(false);
-        for (int r = 0; r < FetchedCount() && q.advance(); ++r)
-            if (!m_rows.IsRead(r))
-                m_rows.SetFrom(r, q);
+        const std::unique_ptr<jet::Query> q = FillPlacedRowsByStatement();
         // Rows whose keys were not placed yet follow.
         if (m_keyQuery || m_counted) {
             m_keyQuery.reset();
             const int first = FetchedCount();
-            while (q.advance())
-                m_rows.AppendFrom(q);
+            while (q->advance())
+                m_rows.AppendFrom(*q);
             if (FetchedCount() > first && !Quiet())
                 emit RowsFetched(first, FetchedCount() - 1);
         }
@@ -1115,6 +1100,20 @@ void TDataSet::ReadAllUnread()
     m_keyQuery.reset();
     m_counted = false;
     m_allFetched = true;
+}
+
+std::unique_ptr<jet::Query> TDataSet::FillPlacedRowsByStatement()
+{
+    jet::Params params;
+    const QString sql = SelectText(params);
+    auto q = std::make_unique<jet::Query>(m_connection->query(sql, params));
+    q->setKeepRows(false);
+    if (q->columnCount() != m_rows.Columns())
+        throw DataSetError(QStringLiteral("the statement has other columns than its rows"));
+    for (int r = 0; r < FetchedCount() && q->advance(); ++r)
+        if (!m_rows.IsRead(r))
+            m_rows.SetFrom(r, *q);
+    return q;
 }
 
 QString TDataSet::LeanSelect(const QString &what, const QString &condition) const

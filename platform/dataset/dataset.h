@@ -388,6 +388,9 @@ private:
     void ReadKeyedRows(const std::vector<int> &rows) const;
     // Reads every unread row in one pass; the data set is then an ordinary one again.
     void ReadAllUnread();
+    // Runs the statement once and fills the placed rows not read yet from it, in their places; the query
+    // is left after the last placed row. Throws when it cannot run or has other columns than the rows.
+    std::unique_ptr<jet::Query> FillPlacedRowsByStatement();
     int FirstUnread() const;
     void SetCurrent(int row);
     void BeginInsert(bool atEnd);
