@@ -20,23 +20,30 @@ namespace {
 
 using MergeWindow = ConvertTest;
 
+// Another log of the station HOME (DL9X), with a QSO with DL1A on 20 m CW at noon on each day of March
+// 2024 given, numbered by its day.
+QString SourceLog(const QString &file, std::initializer_list<int> days)
+{
+    tnk::test::CreateLogFile(file);
+    tnk::jet::Connection db;
+    db.open(file);
+    db.execute(
+        "INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME', 'DL9X', 'Here')");
+    db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
+    db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
+    for (int day : days)
+        db.execute(
+            "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
+            "L_BANDID, L_MODEID, L_MyQTHID) SELECT 1, 'DL1A', :nr, 1, 0, :date, 0.5, BandID, ModeID, 5 "
+            "FROM Bands, Modes WHERE [Band] = '20m' AND Mode = 'CW'",
+            {{"nr", day}, {"date", tnk::jet::toJetDate(QDate(2024, 3, day))}});
+    return file;
+}
+
 TEST_F(MergeWindow, ReadingShowsTheSelectionUnderCaptionsAndSaysHowManyFit)
 {
-    const QString source = home->file("other.mdb");
-    tnk::test::CreateLogFile(source);
-    {
-        tnk::jet::Connection db;
-        db.open(source);
-        db.execute(
-            "INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME', 'DL9X', 'Here')");
-        db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
-        db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
-        db.execute(
-            "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, L_BANDID, "
-            "L_MODEID, L_MyQTHID) SELECT 1, 'DL1A', 1, 1, 0, :date, 0.5, BandID, ModeID, 5 FROM Bands, "
-            "Modes WHERE [Band] = '20m' AND Mode = 'CW'",
-            {{"date", tnk::jet::toJetDate(QDate(2024, 3, 1))}});
-    }
+    // One QSO at noon on the 1st of March.
+    const QString source = SourceLog(home->file("other.mdb"), {1});
     LoadDictionary(0, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
     auto *window = new TMergeDBForm;
     window->srcEdit->setText(source);
@@ -115,23 +122,8 @@ TEST_F(MergeWindow, TheCheckPageShowsWhatWasImported)
 TEST_F(MergeWindow, DatesAndTimesTypedFromEmptyChooseTheQSOsRead)
 {
     ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
-    const QString source = home->file("dated.mdb");
-    tnk::test::CreateLogFile(source);
-    {
-        tnk::jet::Connection db;
-        db.open(source);
-        db.execute(
-            "INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH) VALUES (5, 'HOME', 'DL9X', 'Here')");
-        db.execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (1, 'DL1A')");
-        db.execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTH) VALUES (1, 1, 'Town')");
-        // One QSO at noon on the 1st, 5th and 10th of March.
-        for (int day : {1, 5, 10})
-            db.execute(
-                "INSERT INTO LOGBOOK (L_CALLID, L_CALL, L_QSONR, L_QTHID, L_CONDID, L_DATE, L_TIME, "
-                "L_BANDID, L_MODEID, L_MyQTHID) SELECT 1, 'DL1A', :nr, 1, 0, :date, 0.5, BandID, ModeID, 5 "
-                "FROM Bands, Modes WHERE [Band] = '20m' AND Mode = 'CW'",
-                {{"nr", day}, {"date", tnk::jet::toJetDate(QDate(2024, 3, day))}});
-    }
+    // One QSO at noon on the 1st, 5th and 10th of March.
+    const QString source = SourceLog(home->file("dated.mdb"), {1, 5, 10});
     const struct {
         const char *what;
         const char *from, *fromTime, *to, *toTime;
