@@ -3,7 +3,6 @@
 #include "core/widgets/help_viewer.h"
 
 #include <QAbstractItemView>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -67,10 +66,6 @@ void TCellChoiceBox::AttachToGrid(QAbstractItemView *grid, int column, int fallb
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     installEventFilter(this);
-    if (auto *table = qobject_cast<QTableView *>(grid)) {
-        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &TCellChoiceBox::FollowCell);
-        connect(table->verticalHeader(), &QHeaderView::sectionResized, this, &TCellChoiceBox::FollowCell);
-    }
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (IsPickCell(current))
@@ -88,8 +83,11 @@ bool TCellChoiceBox::IsPickCell(const QModelIndex &cell) const
 
 void TCellChoiceBox::FollowCell()
 {
-    if (m_cell.isValid() && m_grid)
-        setGeometry(m_grid->visualRect(m_cell));
+    if (!m_cell.isValid() || !m_grid)
+        return;
+    const QRect rect = m_grid->visualRect(m_cell);
+    if (rect != geometry())
+        setGeometry(rect);
 }
 
 void TCellChoiceBox::Place(const QModelIndex &cell, bool openList)
@@ -180,6 +178,11 @@ bool TCellChoiceBox::eventFilter(QObject *watched, QEvent *event)
             Place(m_grid->currentIndex(), true);
             return true;
         }
+        return false;
+    }
+    // Columns stretched or sized after the box was laid (the first showing among them) move its cell.
+    if (watched == m_grid->viewport() && event->type() == QEvent::Paint) {
+        FollowCell();
         return false;
     }
     if (watched == m_grid->viewport() &&

@@ -359,6 +359,13 @@ TEST_F(InfoWindowTest, CellListsOpenAgainOnTheSameCell)
         ASSERT_TRUE(waitFor([&] { return o.window->isActiveWindow(); }));
         auto *grid = control<QTableWidget>(o.window, "FldGrid");
         auto *box = control<QComboBox>(o.window, o.box);
+        if (o.column == 1) {
+            // the field list opens over the first field's cell, as wide as the cell once the window is laid
+            // out
+            const QRect first = grid->visualRect(grid->model()->index(0, 1));
+            EXPECT_TRUE(waitFor([&] { return box->isVisible() && box->geometry() == first; }))
+                << box->geometry().width() << " wide over a cell " << first.width() << " wide";
+        }
         const QPoint at = grid->visualRect(grid->model()->index(o.row, o.column)).center();
         MouseClick(grid->viewport(), at);
         ASSERT_TRUE(box->isVisible());
