@@ -43,8 +43,6 @@ public:
     // whose text is not in the list selects the item `fallback`; with -1 it selects none, and the cell
     // keeps its text unless an item is chosen.
     void AttachToGrid(QAbstractItemView *grid, int column, int fallback = -1);
-    // The cell the box stands over; invalid while it is hidden.
-    QModelIndex Cell() const { return m_cell; }
     // Lays the box over the cell, focused, its list opened when asked.
     void Place(const QModelIndex &cell, bool openList);
     // Hides the box; the cell takes the choice when asked.

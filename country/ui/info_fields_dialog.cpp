@@ -10,7 +10,6 @@
 #include "country/info_table.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>

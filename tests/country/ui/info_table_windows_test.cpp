@@ -226,6 +226,9 @@ TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
                               QStringLiteral("INF_CLUB"));
     SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA"),
                               QStringLiteral("INF_CLUB"));
+    // a table assigned and dropped since
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("C_SP3"),
+                              QStringLiteral("INF_GONE"));
     TInfoFldsDlg *w = ShowInfoFieldsDialog();
     auto *grid = control<QTableWidget>(w, "FldGrid");
     ASSERT_EQ(grid->rowCount(), 35);
@@ -242,12 +245,18 @@ TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
     grid->setCurrentCell(15, 1); // L_SPEZ
     box->setCurrentIndex(club);
     emit box->activated(club);
+    // Passing through the dropped table's cell with the mouse does not clear it.
+    for (const int row : {2, 4})
+        MouseClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("INF_GONE"));
     control<QPushButton>(w, "OKBtn")->click();
     EXPECT_FALSE(SettingsIni().ValueExists(QStringLiteral("InfoTables"), QStringLiteral("C_SP1")));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("L_SPEZ")),
               QStringLiteral("INF_CLUB"));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA")),
               QStringLiteral("INF_CLUB"));
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("C_SP3")),
+              QStringLiteral("INF_GONE"));
 }
 
 // The lists laid over grid cells step through their items with the arrow keys, in the closed list as in
