@@ -65,9 +65,11 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
     auto *qrg = new TQRGSpin(this);
     m_qrg = qrg;
     m_qrg->setObjectName(QStringLiteral("QRGEdit"));
-    // The spin box holds the focus and hands the keys to its inner line edit itself: its own
-    // events are the field's.
+    // The spin box holds the focus and hands the keys to its inner line edit itself: its focus is
+    // the field's; a key may reach either.
     m_qrg->installEventFilter(this);
+    m_qrgEdit = m_qrg->findChild<QLineEdit *>();
+    m_qrgEdit->installEventFilter(this);
     qrg->OnStep = [this] { m_editing = true; };
     m_mode = new QLineEdit(this);
     m_mode->setObjectName(QStringLiteral("ModeEdit"));
@@ -138,6 +140,8 @@ TTXForm::~TTXForm()
 
 bool TTXForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_qrgEdit)
+        m_editing = true;
     if (watched == m_qrg) {
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace tnk::test;
 
@@ -56,6 +57,11 @@ protected:
         main = std::make_unique<TMainForm>();
         main->Initialized = true;
         main->show();
+        activateMain();
+    }
+    // The operator is back in the main window (after a dialog closed, say).
+    void activateMain()
+    {
         main->activateWindow();
         QApplication::setActiveWindow(main.get());
     }
@@ -83,7 +89,8 @@ protected:
         KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_FALSE(field->hasFocus());
     }
-    static void clickButton(QPushButton *button) { MouseClick(button, button->rect().center()); }
+    // As the mouse clicks: the focus moves, then the button is pressed.
+    static void clickButton(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     std::unique_ptr<TMainForm> main;
 };
@@ -171,6 +178,7 @@ TEST_F(DeviceWindows, TheRotorWindowShowsAndSendsTheWholeElevationAndTakesANewCo
         dialogs = 0;
         choose("RotorInterfacemnu");
         EXPECT_EQ(dialogs, 1);
+        activateMain();
     };
     hooks.reset();
     hooks = std::make_unique<TDialogHookScope>(
@@ -203,8 +211,7 @@ TEST_F(DeviceWindows, TheRotorWindowShowsAndSendsTheWholeElevationAndTakesANewCo
     EXPECT_FALSE(control<QWidget>(window, "Spinner")->isVisibleTo(window));
     EXPECT_TRUE(GetRotorControl(SettingsIni())->IsConnected());
     radio->Take();
-    azimuth->setFocus(Qt::TabFocusReason);
-    KeyClicks(QApplication::focusWidget(), "200");
+    TypeAndLeave(azimuth, "\b\b\b\b200");
     clickButton(turn);
     EXPECT_TRUE(radio->Take().contains("AP1200;")) << "the new controller turns the antenna";
 
@@ -216,6 +223,14 @@ TEST_F(DeviceWindows, TheRotorWindowShowsAndSendsTheWholeElevationAndTakesANewCo
     ASSERT_TRUE(ProcessUntil([&] { return elevation->text() == "0090"; })) << elevation->text().toStdString();
     clickButton(turn);
     EXPECT_EQ(radio->Take(), "W200 090\r");
+
+    // The link dropped while another window was in front: clicking into the rotor window again
+    // restarts it, as its activation does.
+    choose("TransceiverInterface1");
+    GetRotorControl(SettingsIni())->Disconnect();
+    QTest::mouseClick(elevation, Qt::LeftButton);
+    EXPECT_TRUE(GetRotorControl(SettingsIni())->IsConnected());
+    EXPECT_TRUE(radio->Take().endsWith("C2\r"));
 
     const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/station";
     QDir().mkpath(folder);
