@@ -93,7 +93,7 @@ QByteArray trimmed(const tnk::sound::TWave &wave)
         ++first;
     while (last > first && std::abs(int(qFromLittleEndian(s[last - 1]))) < kQuiet)
         --last;
-    first = std::max<qsizetype>(0, first - wave.SampleRate / 50);      // 20 ms
+    first = std::max<qsizetype>(0, first - wave.SampleRate / 50);    // 20 ms
     last = std::min<qsizetype>(n, last + wave.SampleRate * 6 / 100); // 60 ms
     return wave.Samples.mid(first * 2, (last - first) * 2);
 }
@@ -121,8 +121,9 @@ int main(int argc, char **argv)
                               QStringLiteral("150"), QStringLiteral("-w"), spoken, piece.spoken});
         if (!speak.waitForFinished(60000) || speak.exitStatus() != QProcess::NormalExit ||
             speak.exitCode() != 0) {
-            std::fprintf(stderr, "%s \"%s\": %s\n", qPrintable(speaker), qPrintable(piece.spoken),
-                         qPrintable(speak.errorString() + QString::fromLocal8Bit(speak.readAllStandardError())));
+            std::fprintf(
+                stderr, "%s \"%s\": %s\n", qPrintable(speaker), qPrintable(piece.spoken),
+                qPrintable(speak.errorString() + QString::fromLocal8Bit(speak.readAllStandardError())));
             return 1;
         }
         QFile in(spoken);

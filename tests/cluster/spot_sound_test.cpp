@@ -131,7 +131,9 @@ TEST_F(SpotSoundTest, FileNamesStayInsideTheSoundFolder)
         {QStringLiteral("/etc/passwd"), false, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(!GetSound().LoadSoundFile(c.name, c.fromSpot ? TSoundName::SpotText : TSoundName::Operator).isEmpty(),
+        EXPECT_EQ(!GetSound()
+                       .LoadSoundFile(c.name, c.fromSpot ? TSoundName::SpotText : TSoundName::Operator)
+                       .isEmpty(),
                   c.plays)
             << c.name.toStdString() << (c.fromSpot ? " from a spot" : " typed");
 }

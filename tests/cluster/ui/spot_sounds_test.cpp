@@ -58,7 +58,9 @@ protected:
         recorder->Played.clear();
         AddSpot(call, kHz, {});
         WaitFor([&] { return recorder->Played.size() >= expected; });
-        WaitFor([] { return false; }); // nothing more follows
+        // each sound ends at the next turn of the event loop: one more would have started by now
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
         return recorder->Played;
     }
     QByteArray piece(const QString &name) const
@@ -100,7 +102,8 @@ TEST_F(SpotSounds, TheDeliveredPiecesSpeakASpotOnAFreshProgramFolder)
         EXPECT_LT(frames, wave.SampleRate * 3) << name.toStdString();
         int loudest = 0;
         for (qsizetype i = 0; wave.BytesPerSample == 2 && i + 1 < wave.Samples.size(); i += 2)
-            loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(wave.Samples.constData() + i))));
+            loudest =
+                std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(wave.Samples.constData() + i))));
         EXPECT_GT(loudest, 3000) << name.toStdString() << " is silent";
     }
 
