@@ -191,10 +191,11 @@ TEST_F(ConfigWindow, PresenterListFollowsTheKeys)
     tnk::test::MouseClick(layers->viewport(), layers->visualItemRect(row[0]).center());
     QStringList asked;
     QString editedCaption;
+    TMsgBox::StandardButton answer = TMsgBox::No;
     TDialogHookScope hooks(
         [&](const TMessageBoxRequest &r) {
             asked << r.text;
-            return TMsgBox::No;
+            return answer;
         },
         [&](QDialog &dialog) {
             dialog.show();
@@ -205,6 +206,12 @@ TEST_F(ConfigWindow, PresenterListFollowsTheKeys)
             EXPECT_EQ(presenters->currentRow(), 1);
             editedCaption = dialog.windowTitle();
             tnk::test::TypeAndLeave(control<QSpinBox>(&dialog, "sePenWidth"), "3");
+            // Cancel to the question keeps the presenter and its changes
+            answer = TMsgBox::Cancel;
+            presenters->setFocus();
+            tnk::test::KeyClick(presenters, Qt::Key_Up);
+            EXPECT_EQ(presenters->currentRow(), 1);
+            EXPECT_EQ(dialog.windowTitle(), editedCaption);
             auto *ok = control<QPushButton>(&dialog, "OKBtn");
             tnk::test::MouseClick(ok, ok->rect().center());
             return dialog.result();
@@ -212,7 +219,7 @@ TEST_F(ConfigWindow, PresenterListFollowsTheKeys)
     auto *properties = control<QPushButton>(&form, "Button1");
     tnk::test::MouseClick(properties, properties->rect().center());
 
-    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(editedCaption.endsWith("second")) << editedCaption.toStdString();
     EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Width, 3);
     EXPECT_EQ(dynamic_cast<TPointPresenter &>(*dx.Presenters[0]).PointPen.Width, firstWidth);
