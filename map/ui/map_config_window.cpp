@@ -4,6 +4,7 @@
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
 #include "map/geo_object_file.h"
 #include "map/layer_file.h"
 #include "map/ui/map_controls.h"
@@ -386,7 +387,7 @@ void TwrldMapConfigForm::OpenProperties()
         return;
     try {
         TfPolygonSetup dialog(fMap, *layer, this);
-        dialog.exec();
+        ExecModalDialog(dialog);
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }
