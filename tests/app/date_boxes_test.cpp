@@ -66,7 +66,10 @@ TEST_F(DateBoxes, EveryDateBoxRefusesADayTheMonthDoesNotHave)
         {"MnuImpTNKDB", "QSOFROM", {}},
         {"MnuImpTNKDB", "QSOto", {}},
         {"TermineSchedules1", "SEndDateEdit",
-         [](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("NewBtn"))->click(); }},
+         [](QWidget *window) {
+             auto *button = window->findChild<QPushButton *>(QStringLiteral("NewBtn"));
+             tnk::test::MouseClick(button, button->rect().center());
+         }},
         {"Lnderdatenbank1", "TRDateEdit",
          [](QWidget *window) {
              auto *tabs = window->findChild<QTabBar *>(QStringLiteral("TabSet"));
