@@ -258,6 +258,7 @@ TStatwinForm::TStatwinForm(const QString &windowName, QWidget *parent) : TTNKBas
         setWindowTitle(description);
     m_ini->ReadStatisticColors(m_colors, S("STATISTIC"));
     BuildControls();
+    m_ini->RestoreWindowPos(this);
     m_report = std::make_unique<TStatReportList>();
     tnk::messages::post(this, MsgProgramCommand, 2, 0);
 }

@@ -1,6 +1,6 @@
 // Every window the menu opens comes back where the operator left it, at the same size, however often it
-// is reopened; a saved desktop brings its windows back; opening an open window leaves no empty frame;
-// a grid's column layout outlives its window.
+// is reopened, also those opened through a choice in front of them; a saved desktop brings its windows
+// back; opening an open window leaves no empty frame; a grid's column layout outlives its window.
 
 #include "program_fixture.h"
 
@@ -16,7 +16,9 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/db_grid.h"
+#include "stats/stat_definitions.h"
 #include "stats/ui/stat_cell_qsos.h"
+#include "support/widget_probe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,7 +35,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -114,13 +120,67 @@ protected:
             w->close();
         QApplication::processEvents();
     }
+    // A statistic and a plain report to choose, so that the statistics windows open; and a saved set of
+    // properties for each window that offers its sets before it opens.
+    void DefineChoices()
+    {
+        MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
+                                 "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
+        MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
+                                 "VALUES (4, 'DX', 13, '\"20m\",\"40m\"', '\"CW\"', '', 0)");
+        ReloadSTCheckStatList(MainConnection());
+        for (const char *group :
+             {"GROUPVIEWS", "PIVOTVIEW", "TestVIEW", "PropagationForm", "PacketMsgs", "InfoEdit"}) {
+            const QString set = QString::fromLatin1(group) + QStringLiteral("1");
+            SettingsIni().WriteString(QString::fromLatin1(group), set, QStringLiteral("Evening"));
+            SettingsIni().WriteString(set, QStringLiteral("FormClass"), QStringLiteral("Evening"));
+        }
+    }
+    // Answers the choice in front of a window as the operator does and tells whether it was one: the
+    // statistic clicked on its page (the first report is the chosen one there), or the saved set
+    // clicked in the list of sets; then OK.
+    static bool AnswerChoice(QDialog &dialog)
+    {
+        using tnk::test::control;
+        using tnk::test::MouseClick;
+        const auto click = [](QAbstractItemView *view, const QModelIndex &index) {
+            view->scrollTo(index);
+            MouseClick(view->viewport(), view->visualRect(index).center());
+        };
+        if (dialog.objectName() == QLatin1String("StatRepEingabe")) {
+            auto *pages = control<QTabWidget>(&dialog, "SelectionPage");
+            QTabBar *tabs = pages->tabBar();
+            MouseClick(
+                tabs, tabs->tabRect(pages->indexOf(control<QWidget>(&dialog, "StatisticTabSheet"))).center());
+            auto *stats = control<QTreeView>(&dialog, "StatView");
+            const QModelIndexList found =
+                stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("DXCC"), 1,
+                                      Qt::MatchExactly | Qt::MatchRecursive);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty())
+                click(stats, found.front());
+        } else if (dialog.objectName() == QLatin1String("TWindowselection")) {
+            auto *list = control<QListWidget>(&dialog, "SearchList");
+            const QList<QListWidgetItem *> sets =
+                list->findItems(QStringLiteral("Evening"), Qt::MatchExactly);
+            EXPECT_EQ(sets.size(), 1);
+            if (!sets.isEmpty())
+                click(list, list->indexFromItem(sets.front()));
+        } else {
+            return false;
+        }
+        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        return true;
+    }
 };
 
 // Each window of the menu, moved and resized (and given another font), closed, then reopened twice:
 // each time at the place and size it was left at, in the font it was left with where it stores one.
-// Windows that keep no place of their own are left out.
+// A choice in front of a window is answered as the operator answers it. Windows that keep no place of
+// their own are left out.
 TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
 {
+    DefineChoices();
     OpenMainWindow();
     const QSize screen(1600, 1000);
     int round = 0, turn = 0, nested = 0;
@@ -165,16 +225,27 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
                             .arg(was.height());
         }
     };
+    QSet<QString> chosen; // the windows reached through a choice
     // Qt's own dialogs (file, colour, font, printer) are placed by Qt.
     onModal = [&](QDialog &dialog) {
-        if (nested++ == 0 && dialog.metaObject()->className()[0] != 'Q') {
+        const QString key = item + QStringLiteral(" → ") + dialog.objectName();
+        const auto places = stored(QStringLiteral("WindowPos"));
+        const bool own = nested++ == 0 && dialog.metaObject()->className()[0] != 'Q';
+        if (own) {
             dialog.show();
             QApplication::processEvents();
-            check(&dialog, &dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
+            check(&dialog, &dialog, key, screen);
         }
-        dialog.reject(); // Esc
+        if (nested == 1 && AnswerChoice(dialog))
+            chosen << item;
+        else
+            dialog.reject(); // Esc
+        // A dialog that keeps no place of its own (one centred on the main window) is not expected back
+        // at one.
+        if (own && round == 0 && stored(QStringLiteral("WindowPos")) == places)
+            left.erase(key);
         --nested;
-        return int(QDialog::Rejected);
+        return dialog.result();
     };
     const QList<QAction *> items = menuItems();
     ASSERT_GE(items.size(), 100);
@@ -210,6 +281,14 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     for (const auto &[key, place] : left)
         if (seen[key] != 2)
             failures << key + QStringLiteral(": not there when reopened");
+    // The statistics windows stand behind their choice.
+    for (const char *window : {"TStatwinForm", "TQuickViewForm", "StatisticWinForm"}) {
+        const QString name = QStringLiteral(" → ") + QString::fromLatin1(window);
+        bool reached = false;
+        for (const auto &[key, place] : left)
+            reached = reached || (key.endsWith(name) && chosen.contains(key.section(u' ', 0, 0)));
+        EXPECT_TRUE(reached) << window;
+    }
     EXPECT_GE(checked, 20);
     EXPECT_GE(fontKept.size(), 10);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();

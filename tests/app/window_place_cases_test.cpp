@@ -1,0 +1,309 @@
+// Places of windows that change their frame or their height: the map switched between a window of its
+// own and a child of the main window, its objects window chosen again and the object dialog opened from
+// it, the QSO window with its optional panels and closed maximised, the award statistic window in the
+// main window with its menu on Alt+F.
+
+#include "program_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "core/shell/main_window.h"
+#include "map/globe_map.h"
+#include "map/layers.h"
+#include "map/ui/map_window.h"
+#include "stats/stat_definitions.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::control;
+
+template <class F> bool waitFor(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+std::string text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+class WindowPlaceCases : public tnk::test::ProgramOnLogTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnLogTest::SetUp();
+        onModal = [](QDialog &) { return int(QDialog::Rejected); };
+        OpenMainWindow(-1);
+        main->move(40, 30);
+        main->resize(1400, 950);
+        QApplication::setActiveWindow(main.get());
+        QApplication::processEvents();
+    }
+    QMdiSubWindow *frameOf(const char *name) const
+    {
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->isVisible() && sub->widget() && sub->widget()->objectName() == QLatin1String(name))
+                return sub;
+        return nullptr;
+    }
+    void choose(const char *item)
+    {
+        QAction *a = main->MenuAction(QString::fromLatin1(item));
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // A command of a window, chosen from its menu.
+    static void command(QWidget *window, const char *name)
+    {
+        auto *a = window->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // A key pressed with the focus in a field of the window, as the operator types it there.
+    void press(QWidget *field, QKeyCombination key)
+    {
+        QApplication::setActiveWindow(main.get());
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->isAncestorOf(field))
+                main->MdiArea()->setActiveSubWindow(sub);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+        QTest::keyClick(field, key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    }
+    // Where the window's own area stands on the screen.
+    static QRect onScreen(const QWidget *form)
+    {
+        return QRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+    }
+};
+
+// "Standalone Window" and back, twice: the map stands where it stood on the screen at the size it had,
+// and back in the main window its frame is where and as large as it was left. Closed as a window of its
+// own, it opens as one again where it was left.
+TEST_F(WindowPlaceCases, TheMapMadeStandaloneAndBackKeepsItsPlaceAndSize)
+{
+    choose("Landkarte1");
+    QMdiSubWindow *frame = frameOf("TMapForm");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(60, 50, 720, 480));
+    QApplication::processEvents();
+    const QRect left = frame->geometry();
+    TMapForm *map = MapWindow();
+    ASSERT_NE(map, nullptr);
+    const QRect formOnScreen = onScreen(map);
+    for (int trip = 1; trip <= 2; ++trip) {
+        SCOPED_TRACE(trip);
+        command(map, "StandaloneWindow");
+        ASSERT_TRUE(map->isWindow());
+        EXPECT_TRUE(map->isVisible());
+        EXPECT_EQ(frameOf("TMapForm"), nullptr);
+        EXPECT_EQ(map->geometry(), formOnScreen)
+            << text(map->geometry()) << " stood at " << text(formOnScreen);
+        command(map, "StandaloneWindow");
+        frame = frameOf("TMapForm");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << text(frame->geometry()) << " left at " << text(left);
+        EXPECT_EQ(onScreen(map), formOnScreen);
+    }
+
+    command(map, "StandaloneWindow");
+    map->setGeometry(QRect(300, 200, 640, 420));
+    QApplication::processEvents();
+    const QRect free = map->geometry();
+    map->close();
+    QApplication::processEvents();
+    ASSERT_EQ(MapWindow(), nullptr);
+    choose("Landkarte1");
+    map = MapWindow();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isWindow());
+    EXPECT_EQ(map->geometry(), free) << text(map->geometry()) << " left at " << text(free);
+}
+
+// "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
+// the object dialog with its bottom right corner on that of the objects window, on the screen.
+TEST_F(WindowPlaceCases, TheObjectsWindowComesForwardAndItsDialogOpensOverIt)
+{
+    SettingsIni().WriteString("COMMON", "MapObjects", "Mine");
+    choose("Landkarte1");
+    TMapForm *map = MapWindow();
+    ASSERT_NE(map, nullptr);
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = "Mine";
+    auto objects = std::make_unique<TGlobeMemoryObjectSource>();
+    auto object = std::make_unique<TGeoDataObject>();
+    object->Title = "Alpha";
+    object->Location = PointFromDegrees(10, 20);
+    objects->Add(std::move(object));
+    layer->SetSource(std::move(objects));
+    map->Map().AddLayer(std::move(layer));
+
+    command(map, "Objects");
+    QMdiSubWindow *frame = frameOf("TWrldMapObjects");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(500, 300, 380, 420));
+    QApplication::processEvents();
+    choose("GridWindowMnu");
+    ASSERT_NE(main->MdiArea()->activeSubWindow(), frame);
+    command(map, "Objects");
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame) << "chosen again, it stays behind";
+    EXPECT_EQ(frameOf("TWrldMapObjects"), frame);
+
+    QRect dialogAt;
+    onModal = [&](QDialog &dialog) {
+        if (dialog.objectName() == QLatin1String("TEditGeoObjDlg")) {
+            dialog.show();
+            QApplication::processEvents();
+            dialogAt = dialog.frameGeometry();
+        }
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    auto *list = control<QListWidget>(frame->widget(), "lbObjects");
+    ASSERT_EQ(list->count(), 1);
+    tnk::test::MouseClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(control<QPushButton>(frame->widget(), "bEdit"), Qt::LeftButton);
+    ASSERT_TRUE(dialogAt.isValid());
+    const QRect opener(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    EXPECT_EQ(dialogAt.bottomRight(), opener.bottomRight())
+        << "dialog at " << text(dialogAt) << ", its opener at " << text(opener);
+}
+
+// With the satellite panel on, the QSO window closed and reopened three times keeps its size; with the
+// round panel switched on by F4 before each close, it comes back without the round panel and F4 gives
+// it back the size it was closed at.
+TEST_F(WindowPlaceCases, TheQsoWindowWithItsPanelsKeepsItsSize)
+{
+    SettingsIni().WriteBool("QSO_Edit", "SatMode", true);
+    choose("QSOaddieren1");
+    QMdiSubWindow *frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(control<QWidget>(frame->widget(), "SatPanel")->isVisible());
+    frame->setGeometry(QRect(70, 40, 760, 720));
+    QApplication::processEvents();
+    const QRect left = frame->geometry();
+    for (int opening = 2; opening <= 4; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ": " << text(frame->geometry());
+    }
+
+    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+    ASSERT_TRUE(control<QWidget>(frame->widget(), "RoundQSOPanel")->isVisible());
+    const QRect withRound = frame->geometry();
+    EXPECT_GT(withRound.height(), left.height());
+    for (int opening = 2; opening <= 4; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ", without the round panel";
+        press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+        EXPECT_EQ(frame->geometry(), withRound) << "opening " << opening << ", the round panel back";
+    }
+}
+
+// Closed maximised, the QSO window reopens maximised and, restored, stands at its normal place; a panel
+// switched on by F4 while it is maximised adds to that place once it is restored.
+TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
+{
+    SettingsIni().WriteBool("QSO_Edit", "SatMode", true);
+    choose("QSOaddieren1");
+    QMdiSubWindow *frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(90, 60, 740, 700));
+    QApplication::processEvents();
+    const QRect normal = frame->geometry();
+    for (int opening = 2; opening <= 3; ++opening) {
+        frame->showMaximized();
+        QApplication::processEvents();
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isMaximized()) << "opening " << opening;
+        frame->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->geometry(), normal) << "opening " << opening << ": " << text(frame->geometry());
+    }
+
+    frame->showMaximized();
+    QApplication::processEvents();
+    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    QApplication::processEvents();
+    const QRect withRound = frame->geometry();
+    EXPECT_EQ(withRound.topLeft(), normal.topLeft());
+    EXPECT_EQ(withRound.width(), normal.width());
+    EXPECT_GT(withRound.height(), normal.height());
+    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+    EXPECT_EQ(frame->geometry(), normal);
+}
+
+// The award statistic window opened from the menu stands inside the main window, and Alt+F from its
+// filter field opens its menu "&Funktionen".
+TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMenuOnAltF)
+{
+    MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
+                             "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
+    MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
+                             "VALUES (4, 'DX', 13, '\"20m\",\"40m\"', '\"CW\"', '', 0)");
+    ReloadSTCheckStatList(MainConnection());
+    onModal = [](QDialog &dialog) {
+        if (dialog.objectName() != QLatin1String("StatRepEingabe")) {
+            dialog.reject();
+            return int(QDialog::Rejected);
+        }
+        dialog.show();
+        QApplication::processEvents();
+        // The statistic clicked on its page; the first report is the chosen one there.
+        auto *pages = control<QTabWidget>(&dialog, "SelectionPage");
+        const int page = pages->indexOf(control<QWidget>(&dialog, "StatisticTabSheet"));
+        tnk::test::MouseClick(pages->tabBar(), pages->tabBar()->tabRect(page).center());
+        auto *stats = control<QTreeView>(&dialog, "StatView");
+        const QModelIndexList found = stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole,
+                                                            "DXCC", 1, Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty())
+            tnk::test::MouseClick(stats->viewport(), stats->visualRect(found.front()).center());
+        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        return dialog.result();
+    };
+    choose("estStatistic1");
+    QMdiSubWindow *frame = frameOf("StatisticWinForm");
+    ASSERT_NE(frame, nullptr) << "not a window of the main window";
+    auto *functions = control<QMenu>(frame->widget(), "FunctionsMenu");
+    ASSERT_FALSE(functions->isVisible());
+    press(control<QLineEdit>(frame->widget(), "FilterBar"), Qt::ALT | Qt::Key_F);
+    EXPECT_TRUE(waitFor([&] { return functions->isVisible(); }));
+    functions->close();
+}
+
+} // namespace
