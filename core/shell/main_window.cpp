@@ -175,8 +175,8 @@ void SetFreeWindow(QWidget *form, bool free)
     QRect onScreen = form->normalGeometry();
     if (!onScreen.isValid())
         onScreen = form->geometry();
+    // Taken in straight from a window of its own: its native window goes, as a child has none.
     form->hide();
-    form->setParent(nullptr, Qt::Widget);
     main->AddMdiChild(form);
     frame = frameOf(form);
     if (!frame)

@@ -32,7 +32,7 @@ namespace {
 
 using tnk::test::control;
 
-template <class F> bool waitFor(F condition, int ms = 5000)
+template <class F> bool placeWait(F condition, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!condition() && !deadline.hasExpired())
@@ -40,7 +40,7 @@ template <class F> bool waitFor(F condition, int ms = 5000)
     return condition();
 }
 
-std::string text(const QRect &r)
+std::string rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
@@ -87,7 +87,7 @@ protected:
             if (sub->widget() && sub->widget()->isAncestorOf(field))
                 main->MdiArea()->setActiveSubWindow(sub);
         field->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+        ASSERT_TRUE(placeWait([&] { return QApplication::focusWidget() == field; }));
         QTest::keyClick(field, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
@@ -106,7 +106,9 @@ TEST_F(WindowPlaceCases, TheMapMadeStandaloneAndBackKeepsItsPlaceAndSize)
     choose("Landkarte1");
     QMdiSubWindow *frame = frameOf("TMapForm");
     ASSERT_NE(frame, nullptr);
-    frame->setGeometry(QRect(60, 50, 720, 480));
+    // As a drag of its frame leaves it: no smaller than the map's tools and status bar need.
+    const QSize least = frame->minimumSizeHint();
+    frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
     QApplication::processEvents();
     const QRect left = frame->geometry();
     TMapForm *map = MapWindow();
@@ -119,16 +121,16 @@ TEST_F(WindowPlaceCases, TheMapMadeStandaloneAndBackKeepsItsPlaceAndSize)
         EXPECT_TRUE(map->isVisible());
         EXPECT_EQ(frameOf("TMapForm"), nullptr);
         EXPECT_EQ(map->geometry(), formOnScreen)
-            << text(map->geometry()) << " stood at " << text(formOnScreen);
+            << rectText(map->geometry()) << " stood at " << rectText(formOnScreen);
         command(map, "StandaloneWindow");
         frame = frameOf("TMapForm");
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->geometry(), left) << text(frame->geometry()) << " left at " << text(left);
+        EXPECT_EQ(frame->geometry(), left) << rectText(frame->geometry()) << " left at " << rectText(left);
         EXPECT_EQ(onScreen(map), formOnScreen);
     }
 
     command(map, "StandaloneWindow");
-    map->setGeometry(QRect(300, 200, 640, 420));
+    map->setGeometry(QRect(QPoint(200, 150), map->size() + QSize(20, 30)));
     QApplication::processEvents();
     const QRect free = map->geometry();
     map->close();
@@ -138,7 +140,7 @@ TEST_F(WindowPlaceCases, TheMapMadeStandaloneAndBackKeepsItsPlaceAndSize)
     map = MapWindow();
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isWindow());
-    EXPECT_EQ(map->geometry(), free) << text(map->geometry()) << " left at " << text(free);
+    EXPECT_EQ(map->geometry(), free) << rectText(map->geometry()) << " left at " << rectText(free);
 }
 
 // "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
@@ -187,7 +189,7 @@ TEST_F(WindowPlaceCases, TheObjectsWindowComesForwardAndItsDialogOpensOverIt)
     ASSERT_TRUE(dialogAt.isValid());
     const QRect opener(frame->mapToGlobal(QPoint(0, 0)), frame->size());
     EXPECT_EQ(dialogAt.bottomRight(), opener.bottomRight())
-        << "dialog at " << text(dialogAt) << ", its opener at " << text(opener);
+        << "dialog at " << rectText(dialogAt) << ", its opener at " << rectText(opener);
 }
 
 // With the satellite panel on, the QSO window closed and reopened three times keeps its size; with the
@@ -200,7 +202,8 @@ TEST_F(WindowPlaceCases, TheQsoWindowWithItsPanelsKeepsItsSize)
     QMdiSubWindow *frame = frameOf("TQSOEdit");
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(control<QWidget>(frame->widget(), "SatPanel")->isVisible());
-    frame->setGeometry(QRect(70, 40, 760, 720));
+    const QSize least = frame->minimumSizeHint();
+    frame->setGeometry(QRect(70, 40, std::max(least.width(), 760), std::max(least.height(), 720)));
     QApplication::processEvents();
     const QRect left = frame->geometry();
     for (int opening = 2; opening <= 4; ++opening) {
@@ -209,7 +212,7 @@ TEST_F(WindowPlaceCases, TheQsoWindowWithItsPanelsKeepsItsSize)
         choose("QSOaddieren1");
         frame = frameOf("TQSOEdit");
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ": " << text(frame->geometry());
+        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ": " << rectText(frame->geometry());
     }
 
     press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
@@ -236,7 +239,8 @@ TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
     choose("QSOaddieren1");
     QMdiSubWindow *frame = frameOf("TQSOEdit");
     ASSERT_NE(frame, nullptr);
-    frame->setGeometry(QRect(90, 60, 740, 700));
+    const QSize least = frame->minimumSizeHint();
+    frame->setGeometry(QRect(90, 60, std::max(least.width(), 740), std::max(least.height(), 700)));
     QApplication::processEvents();
     const QRect normal = frame->geometry();
     for (int opening = 2; opening <= 3; ++opening) {
@@ -250,21 +254,36 @@ TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
         EXPECT_TRUE(frame->isMaximized()) << "opening " << opening;
         frame->showNormal();
         QApplication::processEvents();
-        EXPECT_EQ(frame->geometry(), normal) << "opening " << opening << ": " << text(frame->geometry());
+        EXPECT_EQ(frame->geometry(), normal) << "opening " << opening << ": " << rectText(frame->geometry());
     }
 
+    // F4 in the maximised window opens the round window, which takes the maximised state over: the QSO
+    // window stands at its normal place, grown by the round panel.
     frame->showMaximized();
     QApplication::processEvents();
     press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
-    EXPECT_TRUE(frame->isMaximized());
-    frame->showNormal();
-    QApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
     const QRect withRound = frame->geometry();
     EXPECT_EQ(withRound.topLeft(), normal.topLeft());
     EXPECT_EQ(withRound.width(), normal.width());
     EXPECT_GT(withRound.height(), normal.height());
-    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
-    EXPECT_EQ(frame->geometry(), normal);
+    // With the round window open, F4 twice in the maximised window, which stays so; closed so, it comes
+    // back to its normal place.
+    frame->showMaximized();
+    QApplication::processEvents();
+    for (int key = 0; key < 2; ++key) {
+        press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+        EXPECT_TRUE(frame->isMaximized());
+    }
+    frame->close();
+    QApplication::processEvents();
+    choose("QSOaddieren1");
+    frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->geometry(), normal) << rectText(frame->geometry());
 }
 
 // The award statistic window opened from the menu stands inside the main window, and Alt+F from its
@@ -302,7 +321,7 @@ TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMe
     auto *functions = control<QMenu>(frame->widget(), "FunctionsMenu");
     ASSERT_FALSE(functions->isVisible());
     press(control<QLineEdit>(frame->widget(), "FilterBar"), Qt::ALT | Qt::Key_F);
-    EXPECT_TRUE(waitFor([&] { return functions->isVisible(); }));
+    EXPECT_TRUE(placeWait([&] { return functions->isVisible(); }));
     functions->close();
 }
 

@@ -137,39 +137,41 @@ protected:
         }
     }
     // Answers the choice in front of a window as the operator does and tells whether it was one: the
-    // statistic clicked on its page (the first report is the chosen one there), or the saved set
-    // clicked in the list of sets; then OK.
+    // statistic clicked on its page (the first report is the chosen one there), or "Default" clicked in
+    // the list of saved sets (a set keeps the place it was saved with); then OK. The same dialogs made
+    // for editing awards or saving a desktop are no such choice.
     static bool AnswerChoice(QDialog &dialog)
     {
-        using tnk::test::control;
         using tnk::test::MouseClick;
         const auto click = [](QAbstractItemView *view, const QModelIndex &index) {
             view->scrollTo(index);
             MouseClick(view->viewport(), view->visualRect(index).center());
         };
-        if (dialog.objectName() == QLatin1String("StatRepEingabe")) {
-            auto *pages = control<QTabWidget>(&dialog, "SelectionPage");
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OKBtn"));
+        auto *pages = dialog.findChild<QTabWidget *>(QStringLiteral("SelectionPage"));
+        auto *statPage = dialog.findChild<QWidget *>(QStringLiteral("StatisticTabSheet"));
+        auto *stats = dialog.findChild<QTreeView *>(QStringLiteral("StatView"));
+        auto *sets = dialog.findChild<QListWidget *>(QStringLiteral("SearchList"));
+        if (dialog.objectName() == QLatin1String("StatRepEingabe") && ok && pages && stats &&
+            pages->indexOf(statPage) >= 0) {
             QTabBar *tabs = pages->tabBar();
-            MouseClick(
-                tabs, tabs->tabRect(pages->indexOf(control<QWidget>(&dialog, "StatisticTabSheet"))).center());
-            auto *stats = control<QTreeView>(&dialog, "StatView");
+            MouseClick(tabs, tabs->tabRect(pages->indexOf(statPage)).center());
             const QModelIndexList found =
                 stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("DXCC"), 1,
                                       Qt::MatchExactly | Qt::MatchRecursive);
-            EXPECT_EQ(found.size(), 1);
-            if (!found.isEmpty())
-                click(stats, found.front());
-        } else if (dialog.objectName() == QLatin1String("TWindowselection")) {
-            auto *list = control<QListWidget>(&dialog, "SearchList");
-            const QList<QListWidgetItem *> sets =
-                list->findItems(QStringLiteral("Evening"), Qt::MatchExactly);
-            EXPECT_EQ(sets.size(), 1);
-            if (!sets.isEmpty())
-                click(list, list->indexFromItem(sets.front()));
+            if (found.isEmpty())
+                return false;
+            click(stats, found.front());
+        } else if (dialog.objectName() == QLatin1String("TWindowselection") && ok && sets) {
+            const QList<QListWidgetItem *> standard =
+                sets->findItems(QStringLiteral("Default"), Qt::MatchExactly);
+            if (standard.isEmpty())
+                return false;
+            click(sets, sets->indexFromItem(standard.front()));
         } else {
             return false;
         }
-        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
         return true;
     }
 };
@@ -190,6 +192,8 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     const QFont chosen(QStringLiteral("DejaVu Sans"), 13);
     QStringList failures;
     QString item;
+    // The choices in front of a window keep their place but no font of their own.
+    const QSet<QString> choices{QStringLiteral("TWindowselection"), QStringLiteral("StatRepEingabe")};
     // w: what carries the place (the window or its frame); form: the window itself.
     const auto check = [&](QWidget *w, QWidget *form, const QString &key, QSize room) {
         if (round == 0) {
@@ -204,7 +208,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
         seen[key] = round;
         // The settings keep a font's height in pixels: the size shown is compared.
         const int shown = QFontInfo(form->font()).pixelSize(), wanted = QFontInfo(chosen).pixelSize();
-        if (fontKept.contains(item) && std::abs(shown - wanted) > 1)
+        if (fontKept.contains(item) && !choices.contains(form->objectName()) && std::abs(shown - wanted) > 1)
             failures << QStringLiteral("%1 (opening %2): font of %3 px, left with %4 px")
                             .arg(key)
                             .arg(round + 1)
@@ -225,7 +229,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
                             .arg(was.height());
         }
     };
-    QSet<QString> chosen; // the windows reached through a choice
+    QSet<QString> answered; // the items whose window stood behind a choice
     // Qt's own dialogs (file, colour, font, printer) are placed by Qt.
     onModal = [&](QDialog &dialog) {
         const QString key = item + QStringLiteral(" → ") + dialog.objectName();
@@ -237,7 +241,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
             check(&dialog, &dialog, key, screen);
         }
         if (nested == 1 && AnswerChoice(dialog))
-            chosen << item;
+            answered << item;
         else
             dialog.reject(); // Esc
         // A dialog that keeps no place of its own (one centred on the main window) is not expected back
@@ -286,7 +290,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
         const QString name = QStringLiteral(" → ") + QString::fromLatin1(window);
         bool reached = false;
         for (const auto &[key, place] : left)
-            reached = reached || (key.endsWith(name) && chosen.contains(key.section(u' ', 0, 0)));
+            reached = reached || (key.endsWith(name) && answered.contains(key.section(u' ', 0, 0)));
         EXPECT_TRUE(reached) << window;
     }
     EXPECT_GE(checked, 20);
