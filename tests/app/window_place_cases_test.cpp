@@ -98,49 +98,63 @@ protected:
     }
 };
 
-// "Standalone Window" and back, twice: the map stands where it stood on the screen at the size it had,
-// and back in the main window its frame is where and as large as it was left. Closed as a window of its
-// own, it opens as one again where it was left.
-TEST_F(WindowPlaceCases, TheMapMadeStandaloneAndBackKeepsItsPlaceAndSize)
+// "Standalone Window" and back, twice, in the map and the DX spot window: the window stands where it
+// stood on the screen at the size it had, and back in the main window its frame is where and as large
+// as it was left. Closed as a window of its own, it opens as one again where it was left.
+TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
 {
-    choose("Landkarte1");
-    QMdiSubWindow *frame = frameOf("TMapForm");
-    ASSERT_NE(frame, nullptr);
-    // As a drag of its frame leaves it: no smaller than the map's tools and status bar need.
-    const QSize least = frame->minimumSizeHint();
-    frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
-    QApplication::processEvents();
-    const QRect left = frame->geometry();
-    TMapForm *map = MapWindow();
-    ASSERT_NE(map, nullptr);
-    const QRect formOnScreen = onScreen(map);
-    for (int trip = 1; trip <= 2; ++trip) {
-        SCOPED_TRACE(trip);
-        command(map, "StandaloneWindow");
-        ASSERT_TRUE(map->isWindow());
-        EXPECT_TRUE(map->isVisible());
-        EXPECT_EQ(frameOf("TMapForm"), nullptr);
-        EXPECT_EQ(map->geometry(), formOnScreen)
-            << rectText(map->geometry()) << " stood at " << rectText(formOnScreen);
-        command(map, "StandaloneWindow");
-        frame = frameOf("TMapForm");
+    const struct {
+        const char *item, *window, *command;
+    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
+    const auto freeWindow = [](const char *name) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        choose(c.item);
+        QMdiSubWindow *frame = frameOf(c.window);
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->geometry(), left) << rectText(frame->geometry()) << " left at " << rectText(left);
-        EXPECT_EQ(onScreen(map), formOnScreen);
-    }
+        QWidget *form = frame->widget();
+        // As a drag of its frame leaves it: no smaller than the window's tools and status bar need.
+        const QSize least = frame->minimumSizeHint();
+        frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
+        QApplication::processEvents();
+        const QRect left = frame->geometry();
+        const QRect formOnScreen = onScreen(form);
+        for (int trip = 1; trip <= 2; ++trip) {
+            SCOPED_TRACE(trip);
+            command(form, c.command);
+            ASSERT_EQ(freeWindow(c.window), form);
+            EXPECT_EQ(frameOf(c.window), nullptr);
+            EXPECT_EQ(form->geometry(), formOnScreen)
+                << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+            command(form, c.command);
+            frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->geometry(), left)
+                << rectText(frame->geometry()) << " left at " << rectText(left);
+            EXPECT_EQ(onScreen(form), formOnScreen);
+        }
 
-    command(map, "StandaloneWindow");
-    map->setGeometry(QRect(QPoint(200, 150), map->size() + QSize(20, 30)));
-    QApplication::processEvents();
-    const QRect free = map->geometry();
-    map->close();
-    QApplication::processEvents();
-    ASSERT_EQ(MapWindow(), nullptr);
-    choose("Landkarte1");
-    map = MapWindow();
-    ASSERT_NE(map, nullptr);
-    EXPECT_TRUE(map->isWindow());
-    EXPECT_EQ(map->geometry(), free) << rectText(map->geometry()) << " left at " << rectText(free);
+        command(form, c.command);
+        ASSERT_EQ(freeWindow(c.window), form);
+        form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
+        QApplication::processEvents();
+        const QRect free = form->geometry();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_EQ(freeWindow(c.window), nullptr);
+        choose(c.item);
+        form = freeWindow(c.window);
+        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+        EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
+        form->close();
+        QApplication::processEvents();
+    }
 }
 
 // "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
