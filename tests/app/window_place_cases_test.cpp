@@ -4,13 +4,13 @@
 // main window with its menu on Alt+F.
 
 #include "program_fixture.h"
+#include "window_choices.h"
 
 #include "core/base/settings_file.h"
 #include "core/shell/main_window.h"
 #include "map/globe_map.h"
 #include "map/layers.h"
 #include "map/ui/map_window.h"
-#include "stats/stat_definitions.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
@@ -22,10 +22,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QSplitter>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -304,29 +302,10 @@ TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
 // filter field opens its menu "&Funktionen".
 TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMenuOnAltF)
 {
-    MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
-                             "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
-    MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
-                             "VALUES (4, 'DX', 13, '\"20m\",\"40m\"', '\"CW\"', '', 0)");
-    ReloadSTCheckStatList(MainConnection());
+    tnk::test::DefineStatisticToChoose();
     onModal = [](QDialog &dialog) {
-        if (dialog.objectName() != QLatin1String("StatRepEingabe")) {
+        if (!tnk::test::AnswerWindowChoice(dialog))
             dialog.reject();
-            return int(QDialog::Rejected);
-        }
-        dialog.show();
-        QApplication::processEvents();
-        // The statistic clicked on its page; the first report is the chosen one there.
-        auto *pages = control<QTabWidget>(&dialog, "SelectionPage");
-        const int page = pages->indexOf(control<QWidget>(&dialog, "StatisticTabSheet"));
-        tnk::test::MouseClick(pages->tabBar(), pages->tabBar()->tabRect(page).center());
-        auto *stats = control<QTreeView>(&dialog, "StatView");
-        const QModelIndexList found = stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole,
-                                                            "DXCC", 1, Qt::MatchExactly | Qt::MatchRecursive);
-        EXPECT_EQ(found.size(), 1);
-        if (!found.isEmpty())
-            tnk::test::MouseClick(stats->viewport(), stats->visualRect(found.front()).center());
-        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
         return dialog.result();
     };
     choose("estStatistic1");
@@ -337,6 +316,38 @@ TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMe
     press(control<QLineEdit>(frame->widget(), "FilterBar"), Qt::ALT | Qt::Key_F);
     EXPECT_TRUE(placeWait([&] { return functions->isVisible(); }));
     functions->close();
+}
+
+// The bar between the statistics window's two tables dragged down, the window closed and reopened
+// twice: the detail table keeps the height it was left with.
+TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
+{
+    tnk::test::DefineStatisticToChoose();
+    onModal = [](QDialog &dialog) {
+        if (!tnk::test::AnswerWindowChoice(dialog))
+            dialog.reject();
+        return dialog.result();
+    };
+    choose("SatisticMnu");
+    QMdiSubWindow *frame = frameOf("TStatwinForm");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(40, 30, 760, 600));
+    QApplication::processEvents();
+    auto *bar = control<QSplitter>(frame->widget(), "Splitbar");
+    QSplitterHandle *handle = bar->handle(1);
+    ASSERT_TRUE(handle->isVisible());
+    const QPoint middle = handle->rect().center();
+    tnk::test::MouseDrag(handle, middle, middle + QPoint(0, 60));
+    QApplication::processEvents();
+    const int left = control<QWidget>(frame->widget(), "StatPanel")->height();
+    for (int opening = 2; opening <= 3; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("SatisticMnu");
+        frame = frameOf("TStatwinForm");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(control<QWidget>(frame->widget(), "StatPanel")->height(), left) << "opening " << opening;
+    }
 }
 
 } // namespace

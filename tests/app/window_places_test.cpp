@@ -3,6 +3,7 @@
 // back; opening an open window leaves no empty frame; a grid's column layout outlives its window.
 
 #include "program_fixture.h"
+#include "window_choices.h"
 
 #include "cluster/agw_link.h"
 #include "cluster/packet_controller.h"
@@ -16,7 +17,6 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/db_grid.h"
-#include "stats/stat_definitions.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "support/widget_probe.h"
 
@@ -26,19 +26,14 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QHeaderView>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,20 +41,6 @@
 #include <utility>
 
 namespace {
-
-// A drag with the left button held, as the mouse gives it.
-void drag(QWidget *target, QPoint from, QPoint to)
-{
-    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    };
-    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
 
 // Every stored value of the key ("WindowPos", "FormFont") in the settings file, by section.
 std::map<QString, QString> stored(const QString &key)
@@ -120,60 +101,6 @@ protected:
             w->close();
         QApplication::processEvents();
     }
-    // A statistic and a plain report to choose, so that the statistics windows open; and a saved set of
-    // properties for each window that offers its sets before it opens.
-    void DefineChoices()
-    {
-        MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
-                                 "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
-        MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
-                                 "VALUES (4, 'DX', 13, '\"20m\",\"40m\"', '\"CW\"', '', 0)");
-        ReloadSTCheckStatList(MainConnection());
-        for (const char *group :
-             {"GROUPVIEWS", "PIVOTVIEW", "TestVIEW", "PropagationForm", "PacketMsgs", "InfoEdit"}) {
-            const QString set = QString::fromLatin1(group) + QStringLiteral("1");
-            SettingsIni().WriteString(QString::fromLatin1(group), set, QStringLiteral("Evening"));
-            SettingsIni().WriteString(set, QStringLiteral("FormClass"), QStringLiteral("Evening"));
-        }
-    }
-    // Answers the choice in front of a window as the operator does and tells whether it was one: the
-    // statistic clicked on its page (the first report is the chosen one there), or "Default" clicked in
-    // the list of saved sets (a set keeps the place it was saved with); then OK. The same dialogs made
-    // for editing awards or saving a desktop are no such choice.
-    static bool AnswerChoice(QDialog &dialog)
-    {
-        using tnk::test::MouseClick;
-        const auto click = [](QAbstractItemView *view, const QModelIndex &index) {
-            view->scrollTo(index);
-            MouseClick(view->viewport(), view->visualRect(index).center());
-        };
-        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OKBtn"));
-        auto *pages = dialog.findChild<QTabWidget *>(QStringLiteral("SelectionPage"));
-        auto *statPage = dialog.findChild<QWidget *>(QStringLiteral("StatisticTabSheet"));
-        auto *stats = dialog.findChild<QTreeView *>(QStringLiteral("StatView"));
-        auto *sets = dialog.findChild<QListWidget *>(QStringLiteral("SearchList"));
-        if (dialog.objectName() == QLatin1String("StatRepEingabe") && ok && pages && stats &&
-            pages->indexOf(statPage) >= 0) {
-            QTabBar *tabs = pages->tabBar();
-            MouseClick(tabs, tabs->tabRect(pages->indexOf(statPage)).center());
-            const QModelIndexList found =
-                stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("DXCC"), 1,
-                                      Qt::MatchExactly | Qt::MatchRecursive);
-            if (found.isEmpty())
-                return false;
-            click(stats, found.front());
-        } else if (dialog.objectName() == QLatin1String("TWindowselection") && ok && sets) {
-            const QList<QListWidgetItem *> standard =
-                sets->findItems(QStringLiteral("Default"), Qt::MatchExactly);
-            if (standard.isEmpty())
-                return false;
-            click(sets, sets->indexFromItem(standard.front()));
-        } else {
-            return false;
-        }
-        QTest::mouseClick(ok, Qt::LeftButton);
-        return true;
-    }
 };
 
 // Each window of the menu, moved and resized (and given another font), closed, then reopened twice:
@@ -182,7 +109,8 @@ protected:
 // their own are left out.
 TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
 {
-    DefineChoices();
+    tnk::test::DefineStatisticToChoose();
+    tnk::test::SaveAPropertySetOfEachKind();
     OpenMainWindow();
     const QSize screen(1600, 1000);
     int round = 0, turn = 0, nested = 0;
@@ -240,7 +168,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
             QApplication::processEvents();
             check(&dialog, &dialog, key, screen);
         }
-        if (nested == 1 && AnswerChoice(dialog))
+        if (nested == 1 && tnk::test::AnswerWindowChoice(dialog))
             answered << item;
         else
             dialog.reject(); // Esc
@@ -594,7 +522,7 @@ TEST_F(WindowPlaces, GridsKeepTheirColumnLayoutWhenTheirWindowCloses)
         const int width = header->sectionSize(column);
         const int edge = header->sectionViewportPosition(column) + width - 1;
         const int middle = header->height() / 2;
-        drag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
+        tnk::test::MouseDrag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
         const int widened = header->sectionSize(column);
         ASSERT_GT(widened, width + 20);
 
