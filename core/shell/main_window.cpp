@@ -132,12 +132,6 @@ QMdiSubWindow *frameOf(QWidget *form)
     return frame && frame->widget() == form ? frame : nullptr;
 }
 
-QString placeText(const QRect &r, Qt::WindowStates state)
-{
-    const int shown = state & Qt::WindowMinimized ? 1 : (state & Qt::WindowMaximized ? 3 : 2);
-    return QStringLiteral("%1,%2,%3,%4,%5").arg(r.width()).arg(r.height()).arg(r.y()).arg(r.x()).arg(shown);
-}
-
 } // namespace
 
 void SetFreeWindow(QWidget *form, bool free)
@@ -189,7 +183,7 @@ void SetFreeWindow(QWidget *form, bool free)
     const QSize room = frame->parentWidget()->size();
     const QPoint inside(std::max(0, std::min(at.x(), room.width() - at.width())),
                         std::max(0, std::min(at.y(), room.height() - at.height())));
-    ApplyWindowPos(form, placeText(QRect(inside, at.size()), state));
+    ApplyWindowPos(form, WindowPosText(QRect(inside, at.size()), state));
 }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)

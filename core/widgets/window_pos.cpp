@@ -149,10 +149,15 @@ QString WindowPosString(const QWidget *form)
     if (!r.isValid())
         r = form->geometry();
     r.setHeight(std::max(1, r.height() - panels));
+    return WindowPosText(r, form->windowState());
+}
+
+QString WindowPosText(const QRect &r, Qt::WindowStates windowState)
+{
     int state = 2;
-    if (form->windowState() & Qt::WindowMinimized)
+    if (windowState & Qt::WindowMinimized)
         state = 1;
-    else if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    else if (windowState & (Qt::WindowMaximized | Qt::WindowFullScreen))
         state = 3;
     return QStringLiteral("%1,%2,%3,%4,%5").arg(r.width()).arg(r.height()).arg(r.y()).arg(r.x()).arg(state);
 }

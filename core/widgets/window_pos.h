@@ -11,6 +11,8 @@ class QWidget;
 // Window position text: "width,height,top,left,state" of the restored rectangle, state 1
 // minimised, 2 normal, 3 maximised.
 QString WindowPosString(const QWidget *form);
+// The text of a window standing at the rectangle in the state.
+QString WindowPosText(const QRect &rect, Qt::WindowStates state);
 // A window not yet shown keeps the place until it is shown or joins the MDI area (which takes it with
 // TakePendingWindowPos and applies it to its frame).
 void ApplyWindowPos(QWidget *form, const QString &text);
