@@ -125,6 +125,68 @@ void ShowAsMdiChild(QWidget *form)
         form->show();
 }
 
+namespace {
+
+QMdiSubWindow *frameOf(QWidget *form)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    return frame && frame->widget() == form ? frame : nullptr;
+}
+
+} // namespace
+
+void SetFreeWindow(QWidget *form, bool free)
+{
+    if (!form)
+        return;
+    QMdiSubWindow *frame = frameOf(form);
+    TMainForm *main = MainForm();
+    if (!form->isVisible() || (free ? !frame : frame || !main)) {
+        if (free || !main)
+            BringWindowToFront(form);
+        else
+            main->AddMdiChild(form);
+        return;
+    }
+    if (free) {
+        const Qt::WindowStates state = frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+        // Measured in its normal frame: a maximised frame has no title bar of its own.
+        if (state)
+            frame->showNormal();
+        const QRect onScreen(form->mapToGlobal(QPoint(0, 0)), form->size());
+        frame->setWidget(nullptr);
+        frame->close();
+        frame->deleteLater();
+        form->setParent(nullptr, Qt::Window);
+        form->setGeometry(onScreen);
+        if (state)
+            form->setWindowState(state);
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return;
+    }
+    const Qt::WindowStates state = form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    QRect onScreen = form->normalGeometry();
+    if (!onScreen.isValid())
+        onScreen = form->geometry();
+    // Taken in straight from a window of its own: its native window goes, as a child has none.
+    form->hide();
+    main->AddMdiChild(form);
+    frame = frameOf(form);
+    if (!frame)
+        return;
+    // The frame around the window where the window stood, within the area.
+    const QSize around = frame->size() - form->size();
+    const QRect at(frame->parentWidget()->mapFromGlobal(onScreen.topLeft()) -
+                       form->mapTo(frame, QPoint(0, 0)),
+                   onScreen.size() + around);
+    const QSize room = frame->parentWidget()->size();
+    const QPoint inside(std::max(0, std::min(at.x(), room.width() - at.width())),
+                        std::max(0, std::min(at.y(), room.height() - at.height())));
+    ApplyWindowPos(form, WindowPosText(QRect(inside, at.size()), state));
+}
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     g_mainForm = this;

@@ -132,3 +132,7 @@ private:
 TMainForm *MainForm();
 // Shows a window in the main window's MDI area, or free when there is no main window (tests, tools).
 void ShowAsMdiChild(QWidget *form);
+// Takes a window out of the MDI area into a window of its own (free), or back into the area: it stays
+// where it stands on the screen, at its size and in its state. A window not shown yet is shown so,
+// at the place it was given.
+void SetFreeWindow(QWidget *form, bool free);
