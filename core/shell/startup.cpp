@@ -117,7 +117,7 @@ void answerQuestionsWhenAsked()
         return (request.buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::Cancel;
     };
     DialogPresenter().ChooseFileName = [](QWidget *, const QString &current, const QString &, bool,
-                                          const QString &title, const QString &) {
+                                          const QString &title, const QString &, const QString &) {
         std::fprintf(stdout, "TARNWICK file dialog: %s\n", qUtf8Printable(title));
         std::fflush(stdout);
         return current;
