@@ -58,6 +58,8 @@ public:
     // has opened the databases, so that no window opens before what it needs is there.
     void SetCommandsEnabled(bool on);
     bool CommandsEnabled() const;
+    // The start has opened the three databases (the country database may be written from then on).
+    bool DatabasesOpened() const { return m_databasesOpened; }
 
     void HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam);
     void LanguageChanged();
@@ -103,6 +105,7 @@ private:
     // ends naming it before any database is made.
     QString m_missingDeliveredFile;
     QString m_missingDeliveredCause;
+    bool m_databasesOpened = false;
 
     void buildToolPanel();
     void buildStatusPanels();

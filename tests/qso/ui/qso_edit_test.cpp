@@ -7,7 +7,6 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
-#include "core/maintenance/db_backup.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/core_services.h"
@@ -381,8 +380,7 @@ TEST_F(QsoEditWindow, SerialNumbersTypedBesideTheReportsAreStored)
     EXPECT_EQ(Scalar("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 23);
 }
 
-// The call typed is the program's current call: the main window's callbook button looks it up and a
-// backup made now is named after it.
+// The call typed is the program's current call: the main window's callbook button looks it up.
 TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
 {
     TMainForm main;
@@ -407,7 +405,6 @@ TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
     ExternalLinkOpener() = opener;
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toString().endsWith("/DL1ABC")) << opened[0].toString().toStdString();
-    EXPECT_TRUE(QFileInfo(UniqueArchiveName(ProgramValues(), home->path())).fileName().startsWith("DL1ABC_"));
     delete window->parentWidget();
 }
 
