@@ -232,6 +232,7 @@ void TQueryDialog::BuildControls()
     connect(saveAs, &QPushButton::clicked, this, &TQueryDialog::SaveAsClick);
     connect(ok, &QPushButton::clicked, this, &TQueryDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &TQueryDialog::reject);
+    SetEscapeButton(cancel);
 }
 
 void TQueryDialog::ShowCaption()
