@@ -274,7 +274,7 @@ bool TTNKFormBase::Embedded() const
     return !isWindow() && !qobject_cast<QMdiSubWindow *>(parentWidget());
 }
 
-QAbstractButton *TTNKFormBase::ButtonOf(const TKeyChoice &choice, bool escape) const
+QAbstractButton *TTNKFormBase::ChoiceButton(const TKeyChoice &choice, bool escape) const
 {
     if (choice.named)
         return choice.button;
@@ -299,13 +299,13 @@ QAbstractButton *TTNKFormBase::ButtonOf(const TKeyChoice &choice, bool escape) c
     return nullptr;
 }
 
-TTNKFormBase::TKeyUse TTNKFormBase::UseOf(const TKeyChoice &choice, bool escape) const
+TTNKFormBase::TKeyUse TTNKFormBase::ChoiceUse(const TKeyChoice &choice, bool escape) const
 {
     if (Embedded())
         return TKeyUse::Host;
     if (choice.step)
         return TKeyUse::Step;
-    if (ButtonOf(choice, escape))
+    if (ChoiceButton(choice, escape))
         return TKeyUse::Button;
     // A modal dialog is left by Escape as by its Cancel; a window the operator works in stays.
     return escape && !choice.named && isModal() ? TKeyUse::Cancel : TKeyUse::Nothing;
@@ -313,22 +313,22 @@ TTNKFormBase::TKeyUse TTNKFormBase::UseOf(const TKeyChoice &choice, bool escape)
 
 TTNKFormBase::TKeyUse TTNKFormBase::EscapeUse() const
 {
-    return UseOf(m_escape, true);
+    return ChoiceUse(m_escape, true);
 }
 
 TTNKFormBase::TKeyUse TTNKFormBase::ReturnUse() const
 {
-    return UseOf(m_return, false);
+    return ChoiceUse(m_return, false);
 }
 
 QAbstractButton *TTNKFormBase::EscapeButton() const
 {
-    return EscapeUse() == TKeyUse::Button ? ButtonOf(m_escape, true) : nullptr;
+    return EscapeUse() == TKeyUse::Button ? ChoiceButton(m_escape, true) : nullptr;
 }
 
 QAbstractButton *TTNKFormBase::ReturnButton() const
 {
-    return ReturnUse() == TKeyUse::Button ? ButtonOf(m_return, false) : nullptr;
+    return ReturnUse() == TKeyUse::Button ? ChoiceButton(m_return, false) : nullptr;
 }
 
 void TTNKFormBase::keyPressEvent(QKeyEvent *event)
@@ -342,13 +342,13 @@ void TTNKFormBase::keyPressEvent(QKeyEvent *event)
         return;
     }
     const TKeyChoice &choice = escape ? m_escape : m_return;
-    switch (UseOf(choice, escape)) {
+    switch (ChoiceUse(choice, escape)) {
     case TKeyUse::Host:
         // Left to the window around the form, as if the form were one of its panels.
         event->ignore();
         return;
     case TKeyUse::Button:
-        if (QAbstractButton *button = ButtonOf(choice, escape); button->isVisible() && button->isEnabled())
+        if (QAbstractButton *button = ChoiceButton(choice, escape); button->isVisible() && button->isEnabled())
             button->click();
         break;
     case TKeyUse::Cancel:

@@ -95,8 +95,8 @@ private:
         std::function<void()> step;
         bool named = false;
     };
-    TKeyUse UseOf(const TKeyChoice &choice, bool escape) const;
-    QAbstractButton *ButtonOf(const TKeyChoice &choice, bool escape) const;
+    TKeyUse ChoiceUse(const TKeyChoice &choice, bool escape) const;
+    QAbstractButton *ChoiceButton(const TKeyChoice &choice, bool escape) const;
 
     TFormINI *m_formIni = nullptr;
     quint16 m_capabilities = 0;

@@ -309,17 +309,21 @@ TEST_F(WindowKeys, CtrlAInATextFieldOfAnyWindowOpensTheQSOWindow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.className);
-        if (QWidget *entry = Child("TQSOEdit")) {
+        if (QPointer<QWidget> entry = Child("TQSOEdit")) {
             entry->parentWidget()->close();
-            ASSERT_TRUE(keysWait([&] { return !Child("TQSOEdit"); }));
+            ASSERT_TRUE(keysWait([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return entry.isNull();
+            }));
         }
         QWidget *window = Open(c.item, c.className);
         ASSERT_NE(window, nullptr) << boxTexts().join(u'|').toStdString();
         auto *field = window->findChild<QWidget *>(QString::fromLatin1(c.field));
         ASSERT_NE(field, nullptr);
+        QSignalSpy entered(MenuItem("QSOaddieren1"), &QAction::triggered);
         Focus(window, field);
-        QTest::keyClicks(field, QStringLiteral("7"));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(entered.count(), 1);
         EXPECT_TRUE(keysWait([&] { return Child("TQSOEdit") && Child("TQSOEdit")->isVisible(); }));
         EXPECT_TRUE(window->isVisible());
     }

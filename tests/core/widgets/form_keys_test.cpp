@@ -59,6 +59,8 @@ public:
         layout->addWidget(Field);
         layout->addWidget(new QPushButton(QStringLiteral("Details / neu"), this));
         Loaded();
+        // Shown with its window, as every window that places such a form shows it.
+        show();
     }
     QLineEdit *Field;
 };

@@ -111,9 +111,13 @@ TEST_F(QsoQSLManagerWindow, EscapeOnTheManagersPageLeavesItsEditorShown)
     EXPECT_FALSE(editor->isHidden());
 
     Edit(1);
+    QCoreApplication::processEvents();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kManagerTab).center());
+    ASSERT_EQ(Notebook(window)->currentIndex(), kManagerTab);
     ASSERT_EQ(window->QSLManagerEditor(), editor);
-    EXPECT_TRUE(editor->CBNameEdit->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->CallBookCallEdit->isVisible());
+    EXPECT_EQ(editor->CallBookCallEdit->text(), "DL5XYZ");
     EXPECT_EQ(editor->CBNameEdit->text(), "Hans Muster");
 }
 
