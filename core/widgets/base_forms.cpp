@@ -348,7 +348,8 @@ void TTNKFormBase::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     case TKeyUse::Button:
-        if (QAbstractButton *button = ChoiceButton(choice, escape); button->isVisible() && button->isEnabled())
+        if (QAbstractButton *button = ChoiceButton(choice, escape);
+            button->isVisibleTo(this) && button->isEnabled())
             button->click();
         break;
     case TKeyUse::Cancel:

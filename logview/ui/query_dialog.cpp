@@ -489,7 +489,7 @@ void TQueryDialog::accept()
 
 void TQueryDialog::reject()
 {
-    // Escape inside another window is that window's: the page itself never goes away.
+    // Inside another window a reject is that window's: the page itself never goes away.
     if (m_embedded) {
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
             if (auto *outer = qobject_cast<QDialog *>(w)) {
