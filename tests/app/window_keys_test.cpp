@@ -333,33 +333,37 @@ TEST_F(WindowKeys, CtrlAInATextFieldOfAnyWindowOpensTheQSOWindow)
 // the active one through its close steps, from a field of it.
 TEST_F(WindowKeys, CtrlTabMovesToTheNextChildWindowAndCtrlF4ClosesTheActiveOne)
 {
-    QWidget *callbook = Open("CDCallbookMnu", "TCDCallBookform");
     QWidget *rig = Open("TransceiverInterface1", "TTXForm");
-    ASSERT_NE(callbook, nullptr);
+    QWidget *entry = Open("QSOaddieren1", "TQSOEdit");
     ASSERT_NE(rig, nullptr);
+    ASSERT_NE(entry, nullptr);
     QMdiArea *area = main->MdiArea();
     const auto active = [area] {
         return area->activeSubWindow() ? area->activeSubWindow()->widget() : nullptr;
     };
     QWidget *field = rig->findChild<QWidget *>(QStringLiteral("QRGEdit"));
+    QWidget *call = entry->findChild<QWidget *>(QStringLiteral("LCallEdit"));
     Focus(rig, field);
     ASSERT_EQ(active(), rig);
-    QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_TRUE(keysWait([&] { return active() == callbook; }));
-    QWidget *call = callbook->findChild<QWidget *>(QStringLiteral("CallEdit"));
-    Focus(callbook, call);
-    QTest::keyClick(call, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(keysWait([&] { return active() == entry; }));
+    Focus(entry, call);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(keysWait([&] { return active() == rig; }));
 
+    // From the QSO window's call field, then from the transceiver's field, whose place is written.
+    QPointer<QWidget> closing = entry;
+    Focus(entry, call);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(keysWait([&] { return closing.isNull(); }));
     SettingsIni().EraseSection(QStringLiteral("TXControl"));
-    QPointer<QWidget> closing = rig;
+    closing = rig;
     Focus(rig, field);
-    QTest::keyClick(field, Qt::Key_F4, Qt::ControlModifier);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(keysWait([&] { return closing.isNull(); }));
     EXPECT_FALSE(
         SettingsIni().ReadString(QStringLiteral("TXControl"), QStringLiteral("WindowPos")).isEmpty());
-    EXPECT_EQ(area->subWindowList().size(), 1);
-    EXPECT_TRUE(callbook->isVisible());
+    EXPECT_TRUE(area->subWindowList().isEmpty());
 }
 
 // Escape in a field of a window inside the main window does what the window gives it, and never just
