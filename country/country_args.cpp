@@ -246,7 +246,15 @@ void TCountryTable::GotoDXCCArg(int32_t dxccRefID)
     if (!dxprxTable.IsEditing()) {
         if (dxccRefID == 0)
             return;
-    } else if (AskSaveChanges() && !refusedWithoutEntities()) {
+    } else if (AskSaveChanges()) {
+        if (refusedWithoutEntities()) {
+            // The operator has yet to choose its entities: the typed argument stays in the edit, and
+            // the list goes back to it where it is a stored one.
+            const QScopedValueRollback<bool> busy(ArgListBusy, true);
+            if (const int32_t edited = EditedArgRefID(); edited != 0)
+                AllDXPRXStrQUery.Locate(QStringLiteral("DXCCREFID"), {edited});
+            return;
+        }
         try {
             postArgument();
             // The list shows the saved mask; it stays where it is.

@@ -10,6 +10,7 @@
 #include "core/seams/map_seam.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/country_db.h"
@@ -677,8 +678,11 @@ void TMapForm::closeEvent(QCloseEvent *event)
 TMapForm *OpenMapWindow(const QString &configName)
 {
     nextConfigName() = configName.left(80);
-    if (TMapForm *w = theWindow())
+    // Chosen again while open: each caller is the operator asking to see the map.
+    if (TMapForm *w = theWindow()) {
+        BringWindowToFront(w);
         return w;
+    }
     auto *window = new TMapForm(nextConfigName());
     SetFreeWindow(window, window->WindowStyle());
     return window;

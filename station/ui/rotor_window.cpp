@@ -8,6 +8,7 @@
 #include "station/rotor_control.h"
 #include "station/serial_rotors.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
@@ -150,9 +151,14 @@ void TRotorDisplay::showEvent(QShowEvent *event)
 
 void TRotorDisplay::TurnClicked()
 {
+    // An elevation rotor turns from the horizon to the other horizon; a value past that range is
+    // sent as the nearest end, and the field then shows what was sent.
+    const int elevation = std::clamp(StrToIntLoose(m_elevation->text()), 0, 180);
+    if (StrToIntLoose(m_elevation->text()) != elevation || m_elevation->text().trimmed().isEmpty())
+        m_elevation->setText(QString::number(elevation));
     GetRotorControl(SettingsIni())
         ->TurnToAzEl(TTKSerialRotor::ThreeDigits(StrToIntLoose(m_azimuth->text())),
-                     TTKSerialRotor::ThreeDigits(StrToIntLoose(m_elevation->text())));
+                     TTKSerialRotor::ThreeDigits(elevation));
 }
 
 void TRotorDisplay::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam)

@@ -57,6 +57,7 @@ TEST_F(WindowReopenFaults, AWindowChosenAgainComesToTheFront)
         {"TTXForm", [&] { choose("TransceiverInterface1"); }},
         {"TQSLManagerform", [&] { choose("QSLManagerMnu"); }},
         {"TQSLMgrsCallViewForm", [&] { ShowQSLManagerCalls(QStringLiteral("DL1ABC")); }},
+        {"TMapForm", [&] { choose("Landkarte1"); }},
     };
     for (const auto &[name, open] : cases) {
         open();

@@ -253,7 +253,8 @@ TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksF
 }
 
 // "Yes" to the question whether to save the changed argument, asked when it is left with no entity
-// chosen, refuses as "Speichern" does: its warning, and no argument that would match no call.
+// chosen, refuses as "Speichern" does: its warning, no argument that would match no call, and the typed
+// argument kept in the edit for its entities.
 TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSaving)
 {
     const auto clickOtherArgument = [](TCtryTabForm *window) {
@@ -280,6 +281,7 @@ TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSa
         ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
         EXPECT_TRUE(asked[1].startsWith("MSG04")) << asked[1].toStdString();
         EXPECT_EQ(count("DXCC_Prefix_Tab", "DXCC_Pref_Str = 'KQ*'"), 0);
+        EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "KQ*") << "the typed argument is lost";
         closeWindow();
     }
 }

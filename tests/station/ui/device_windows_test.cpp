@@ -25,6 +25,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <tuple>
+
 using namespace tnk::test;
 
 namespace {
@@ -169,6 +171,14 @@ TEST_F(DeviceWindows, TheRotorWindowShowsAndSendsTheWholeElevationAndTakesANewCo
     EXPECT_EQ(elevation->text(), "0045");
     clickButton(turn);
     EXPECT_EQ(radio->Take(), "W123 045\r");
+    // Typed past the range of the rotor: sent as the nearest end, never as four digits or wrapped.
+    for (const auto &[typed, sentValue, shown] : {std::tuple{"1234", "W123 180\r", "180"},
+                                                 std::tuple{"-5", "W123 000\r", "0"}}) {
+        TypeAndLeave(elevation, QString(5, QChar('\b')) + typed);
+        clickButton(turn);
+        EXPECT_EQ(radio->Take(), sentValue) << typed;
+        EXPECT_EQ(elevation->text(), shown) << typed;
+    }
 
     // In the settings dialog the operator clicks another interface and leaves with Escape; then
     // the same once more back to the GS-232.
@@ -188,6 +198,8 @@ TEST_F(DeviceWindows, TheRotorWindowShowsAndSendsTheWholeElevationAndTakesANewCo
         },
         [this, &picked](QDialog &dialog) {
             ++dialogs;
+            // The program runs the dialog modally; Escape closes a modal dialog only.
+            dialog.setModal(true);
             dialog.show();
             dialog.activateWindow();
             QApplication::setActiveWindow(&dialog);
