@@ -13,6 +13,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
+#include "core/widgets/job_close_guard.h"
 #include "core/widgets/memo_dialog.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
@@ -239,6 +240,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     load->addWidget(m_cancelLoadBtn);
     connect(m_loadAllBtn, &QPushButton::clicked, this, [this] { LoadAllRecords(); });
     connect(m_cancelLoadBtn, &QPushButton::clicked, this, [this] { CancelLoad = true; });
+    m_loadGuard = new TJobCloseGuard(this, [this] { CancelLoad = true; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -822,6 +824,7 @@ void TLogViewWindow::StartLoadProgress(int maximum)
 
 bool TLogViewWindow::ReadAllRows()
 {
+    const TJobCloseGuard::TRun run(*m_loadGuard);
     tnk::dataset::TDataSet &ds = TabQuery();
     StartLoadProgress(RecordCount > 0 ? RecordCount : DBForm().QSORowCount);
     m_loadPanel->setVisible(true);

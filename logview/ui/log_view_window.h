@@ -25,6 +25,7 @@ class BackgroundFileWriter;
 }
 
 class QComboBox;
+class TJobCloseGuard;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -263,6 +264,8 @@ private:
     QProgressBar *m_progress = nullptr;
     QPushButton *m_loadAllBtn = nullptr;
     QPushButton *m_cancelLoadBtn = nullptr;
+    // Closed while all rows are read: the reading stops and the window closes then.
+    TJobCloseGuard *m_loadGuard = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
     QWidget *m_groupBar = nullptr;
     QPointer<QDialog> m_printPreview;
