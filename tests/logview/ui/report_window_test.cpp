@@ -358,7 +358,8 @@ TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasSt
             });
             watch.start(0);
             QTabBar *tabs = static_cast<TsrwReportWindow &>(d).Pages()->tabBar();
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TsrwReportWindow::PreviewPage).center());
+            QTest::mouseClick(tabs, Qt::LeftButton, {},
+                              tabs->tabRect(TsrwReportWindow::PreviewPage).center());
             pagesAtEnd = pageLabel->text();
             // Closed, the wizard goes away as a modal window that has finished.
             const QPointer<QDialog> wizard(&d);
