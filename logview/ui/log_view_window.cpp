@@ -267,6 +267,13 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     connect(functions, &QMenu::aboutToShow, this, [this, functions] {
         functions->clear();
         emit m_popup->aboutToShow();
+        // The items are the pop-up's own: shown in one menu at a time, each shows what that menu offers.
+        for (const QPointer<QAction> &a : std::as_const(m_popupOnly))
+            if (a)
+                a->setVisible(false);
+        for (const QPointer<QAction> &a : std::as_const(m_mainMenuOnly))
+            if (a)
+                a->setVisible(true);
         functions->addActions(m_popup->actions());
     });
     layout->setMenuBar(menuBar);
@@ -346,7 +353,25 @@ void TLogViewWindow::BuildPopupMenu()
         bestFit->setChecked(AutoBestFit);
         quickInfo->setChecked(AutoQuickInfo);
         refresh->setChecked(AutoRefresh);
+        for (const QPointer<QAction> &a : std::as_const(m_popupOnly))
+            if (a)
+                a->setVisible(true);
+        for (const QPointer<QAction> &a : std::as_const(m_mainMenuOnly))
+            if (a)
+                a->setVisible(false);
     });
+}
+
+void TLogViewWindow::ShowOnlyInPopup(QAction *item)
+{
+    if (item && !m_popupOnly.contains(item))
+        m_popupOnly << item;
+}
+
+void TLogViewWindow::ShowOnlyInMainMenu(QAction *item)
+{
+    if (item && !m_mainMenuOnly.contains(item))
+        m_mainMenuOnly << item;
 }
 
 void TLogViewWindow::ShowPopupMenu(const QPoint &globalPos)

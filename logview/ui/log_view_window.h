@@ -111,6 +111,10 @@ public:
     // The window's popup menu at a point of the screen.
     void ShowPopupMenu(const QPoint &globalPos);
     QMenu *PopupMenu() const { return m_popup; }
+    // The window's menu "&Funktionen" offers the pop-up menu's items; one of them may be left out of
+    // either.
+    void ShowOnlyInPopup(QAction *item);
+    void ShowOnlyInMainMenu(QAction *item);
 
     // The grid's filter changed: in partial mode the statement takes it, in load-all mode the grid
     // filters its rows (reading them again when an earlier filter of the statement left some out).
@@ -273,6 +277,8 @@ private:
     QLabel *m_grpId = nullptr;
     QToolButton *m_callbookBtn = nullptr;
     QMenu *m_popup = nullptr;
+    QList<QPointer<QAction>> m_popupOnly;
+    QList<QPointer<QAction>> m_mainMenuOnly;
     QToolButton *m_noteBtn = nullptr;
     QToolButton *m_firstBtn = nullptr;
     QLabel *m_firstInfoLab = nullptr;
