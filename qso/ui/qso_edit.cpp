@@ -601,11 +601,8 @@ void TQSOEdit::showEvent(QShowEvent *event)
         ShowBandAndMode();
         QFont font = this->font();
         setFont(m_settings->ReadFont(S("FormFont"), font));
-        // A stored height is that of a window without its optional panels; a window without one was
-        // sized with the panels it shows.
-        if (m_settings->GetValue(S("WindowPos")).isEmpty())
-            m_arrangedPanelsHeight = PanelsHeight();
-        ArrangePanels();
+        m_firstShowDone = true;
+        PlaceTaken();
         // Questions come once the window stands initialised in front of the operator.
         QTimer::singleShot(0, this, [] { EnsureCallBook(SettingsIni(), ProgramValues(), true); });
     }
@@ -1129,13 +1126,10 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
     if (e.QSLPage().RulesChanged)
         QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
-    // The stored layout is that of a window without its optional panels: the next window opens
-    // without them.
+    // The next window opens without the round and CW panels. The stored place leaves every optional
+    // panel out, whatever state the window is in: the window itself keeps its height.
     RoundPanelShown = false;
     m_links->CWPanelShown = false;
-    if (m_satPanel)
-        m_satPanel->hide();
-    ArrangePanels();
     m_settings->StoreWindowPos(this);
     m_settings->WriteIni();
     event->accept();
@@ -1163,9 +1157,15 @@ bool CreateQSOEditForm()
                              [window](Qt::WindowStates before, Qt::WindowStates now) {
                                  if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
                                      window->WindowActivated();
+                                 // Normal again: the panels shown meanwhile are fitted to its normal
+                                 // place, once the frame has taken it back.
+                                 const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;
+                                 if ((before & sized) && !(now & sized))
+                                     QMetaObject::invokeMethod(window, &TQSOEdit::ArrangePanels,
+                                                               Qt::QueuedConnection);
                              });
         // Once the window sits in its MDI frame, so that the frame takes the stored place.
-        window->FormSettings()->RestoreWindowPos(window);
+        window->RestorePlace();
         window->Entry().EnterNewMode(true);
         // The page the window was closed on.
         window->ShowPage(window->Entry().NotebookPage);
