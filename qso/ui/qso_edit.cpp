@@ -147,6 +147,10 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();
+    // Escape starts a new QSO, from any field of the window and of the forms on its pages; Return moves
+    // on to the next field.
+    SetEscapeStep([this] { EscapeStep(); });
+    SetReturnStep([this] { focusNextChild(); });
 
     connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
@@ -958,6 +962,18 @@ void TQSOEdit::StoreProperties()
     m_entry->SaveWindowSettings();
 }
 
+void TQSOEdit::EscapeStep()
+{
+    TQSOEntry &e = *m_entry;
+    WritePending();
+    if (e.IsNewMode())
+        e.ResetEntry(true);
+    else
+        e.EnterNewMode(true);
+    m_logBinder->Refresh();
+    m_qthBinder->Refresh();
+}
+
 bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
 {
     TQSOEntry &e = *m_entry;
@@ -977,13 +993,9 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
         focusNextChild();
         return true;
     case Qt::Key_Escape:
-        WritePending();
-        if (e.IsNewMode())
-            e.ResetEntry(true);
-        else
-            e.EnterNewMode(true);
-        m_logBinder->Refresh();
-        m_qthBinder->Refresh();
+        if (event->modifiers() != Qt::NoModifier)
+            return false;
+        EscapeStep();
         return true;
     case Qt::Key_F8:
         WritePending();
@@ -1108,7 +1120,11 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 
 void TQSOEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!PreviewKey(this, event))
+    // Escape and Return reach the base, which runs the window's steps for them (also from the forms on
+    // its pages).
+    const int key = event->key();
+    const bool baseKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (baseKey || !PreviewKey(this, event))
         TTNKBaseForm::keyPressEvent(event);
 }
 

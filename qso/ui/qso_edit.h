@@ -154,6 +154,8 @@ private:
     void ApplyTabPositions();
     // A key of the window's preview; true when handled.
     bool PreviewKey(QObject *control, QKeyEvent *event);
+    // Escape: a new QSO in place of the one being entered or edited.
+    void EscapeStep();
     void ShowTimeEditing();
     void WritePending();
     void BuildPages();
