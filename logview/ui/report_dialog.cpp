@@ -365,6 +365,9 @@ bool TsrwReportWindow::MayClose()
 
 void TsrwReportWindow::reject()
 {
+    // Escape during a preview run stops the run; the window closes once it has.
+    if (m_runGuard->HoldClose())
+        return;
     if (MayClose())
         TTNKBaseForm::reject();
 }

@@ -14,6 +14,7 @@
 #include "qso/qso_groups.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -323,9 +324,9 @@ TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasSt
     ASSERT_TRUE(form);
     form->SetReportName(logbook);
 
-    enum class Way { CloseButton, CloseBox };
-    for (const Way way : {Way::CloseButton, Way::CloseBox}) {
-        SCOPED_TRACE(way == Way::CloseButton ? "Close" : "close box");
+    enum class Way { CloseButton, CloseBox, Escape };
+    for (const Way way : {Way::CloseButton, Way::CloseBox, Way::Escape}) {
+        SCOPED_TRACE(way == Way::CloseButton ? "Close" : way == Way::CloseBox ? "close box" : "Escape");
         QString pagesAtClose, pagesAtEnd;
         bool closed = false;
         onModal = [&](QDialog &d) {
@@ -352,8 +353,11 @@ TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasSt
                     QCoreApplication::postEvent(close, new QMouseEvent(QEvent::MouseButtonRelease, at,
                                                                        close->mapToGlobal(at), Qt::LeftButton,
                                                                        Qt::NoButton, Qt::NoModifier));
-                } else {
+                } else if (way == Way::CloseBox) {
                     QCoreApplication::postEvent(d.windowHandle(), new QCloseEvent);
+                } else {
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d,
+                                    Qt::Key_Escape);
                 }
             });
             watch.start(0);
