@@ -56,6 +56,8 @@ bool TLOTWHelper::WebCanStart()
 
 bool TLOTWHelper::DownloadReports()
 {
+    // A Stop of an earlier step would end this one after its first report.
+    Cancelled = false;
     if (GetQSOs)
         return DownloadQSOReport();
     if (GetQSLs)

@@ -46,9 +46,11 @@ std::optional<QString> UnlessCancelled(const QString &value)
     return value == PickCancelled ? std::nullopt : std::optional<QString>(value);
 }
 
-// The pickers of the log view, else an input box.
-std::optional<QString> AskBulkValue(QWidget *parent, const TBulkTarget &target, const QString &caption)
+// The pickers of the log view, else an input box; current: the focused QSO's value of the column.
+std::optional<QString> AskBulkValue(QWidget *parent, const TBulkTarget &target, const QString &caption,
+                                    const QVariant &current)
 {
+    const QString shown = current.isNull() ? QString() : current.toString();
     switch (target.source) {
     case TValueSource::Band:
         return UnlessEmpty(PickBand());
@@ -61,19 +63,22 @@ std::optional<QString> AskBulkValue(QWidget *parent, const TBulkTarget &target, 
     case TValueSource::Event:
         return UnlessEmpty(PickEvent());
     case TValueSource::QSLAction:
-        return UnlessCancelled(PickQSLAction());
+        return UnlessCancelled(PickQSLAction(shown));
     case TValueSource::Date:
         return UnlessEmpty(PickDate());
     case TValueSource::SatMode:
-        return UnlessCancelled(PickSatMode());
+        return UnlessCancelled(PickSatMode(shown));
     case TValueSource::SatName:
-        return UnlessCancelled(PickSatName());
-    case TValueSource::ZeroOne:
-        return UnlessCancelled(PickZeroOne(target.zeroOneName));
+        return UnlessCancelled(PickSatName(shown));
+    case TValueSource::ZeroOne: {
+        // a flag read as a number (Jet's true is -1) is offered as the list's 0 or 1
+        const QString flag = current.isNull() ? QString() : QString::number(current.toInt() != 0 ? 1 : 0);
+        return UnlessCancelled(PickZeroOne(target.zeroOneName, flag));
+    }
     case TValueSource::LoTWStatus:
-        return UnlessCancelled(PickLoTWStatus());
+        return UnlessCancelled(PickLoTWStatus(shown));
     case TValueSource::EQSLStatus:
-        return UnlessCancelled(PickEQSLStatus());
+        return UnlessCancelled(PickEQSLStatus(shown));
     case TValueSource::Text:
         break;
     }
@@ -142,10 +147,14 @@ void TLogViewWindow::BulkChange(bool all)
     QStringList chosen;
     // Nothing chosen: the bulk change finds no rows and says so; the view is stale either way.
     FillTempList(chosen, all);
-    const TBulkResult result = BulkChangeQSOs(MainConnection().Jet(), c.Caption, expression, chosen,
-                                              [this](const TBulkTarget &target, const QString &caption) {
-                                                  return AskBulkValue(this, target, caption);
-                                              });
+    const QVariant current = Grid().FocusedNode() && !Grid().FocusedNode()->IsGroup()
+                                 ? Grid().NodeValue(Grid().FocusedNode(), column)
+                                 : QVariant();
+    const TBulkResult result =
+        BulkChangeQSOs(MainConnection().Jet(), c.Caption, expression, chosen,
+                       [this, &current](const TBulkTarget &target, const QString &caption) {
+                           return AskBulkValue(this, target, caption, current);
+                       });
     if (result != TBulkResult::Nothing && result != TBulkResult::Cancelled)
         SetRefreshNeeded(true);
 }
@@ -184,7 +193,12 @@ void TLogViewWindow::DeleteQSOs(qint32 qsoNr, const QList<qint32> *numbers)
 
 void TLogViewWindow::SetQSLSent(bool all)
 {
-    const QString action = PickQSLAction();
+    // The box opens on the focused QSO's action where the view shows that column.
+    QString current;
+    const int column = Grid().FindColumnByField(QStringLiteral("L_QSL_ACTION"));
+    if (const tnk::grid::TGridNode *node = Grid().FocusedNode(); column >= 0 && node && !node->IsGroup())
+        current = Grid().NodeValue(node, column).toString();
+    const QString action = PickQSLAction(current);
     if (action == PickCancelled)
         return;
     if (FillTempGroup(all))

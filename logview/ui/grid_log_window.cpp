@@ -50,6 +50,12 @@ QTabBar *MakeTabs(QWidget *parent, const char *name)
 
 void SetTabs(QTabBar *bar, const QStringList &texts)
 {
+    // The rows are laid out anew for every tab added: the same tabs again stay as they are.
+    bool same = bar->count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i)
+        same = bar->tabText(i) == texts[i];
+    if (same)
+        return;
     const QSignalBlocker blocker(bar);
     while (bar->count() > 0)
         bar->removeTab(0);

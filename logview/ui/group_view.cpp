@@ -55,10 +55,13 @@ TGroupView::TGroupView(QWidget *parent) : TLogViewWindow(parent)
         if (auto *b = GroupBar()->findChild<QPushButton *>(QString::fromLatin1(name)))
             b->setVisible(false);
     QMenu *menu = PopupMenu();
-    for (const char *name :
-         {"SourceMnu", "ChangeDestGrpMnu", "DeleteAllMnu", "QuickInfoMnu", "RefreshCountryMnu"})
+    for (const char *name : {"SourceMnu", "ChangeDestGrpMnu", "DeleteAllMnu"})
         if (auto *a = menu->findChild<QAction *>(QString::fromLatin1(name)))
             a->setVisible(false);
+    // The refresh from the country table stays in the pop-up, the automatic quick information in the
+    // window's menu.
+    ShowOnlyInPopup(menu->findChild<QAction *>(QStringLiteral("RefreshCountryMnu")));
+    ShowOnlyInMainMenu(menu->findChild<QAction *>(QStringLiteral("QuickInfoMnu")));
     if (auto *a = menu->findChild<QAction *>(QStringLiteral("DeleteSelectedMnu")))
         a->setText(QStringLiteral("Ausgewählte QSO aus Gruppe löschen"));
     if (auto *del = menu->findChild<QMenu *>(QStringLiteral("DeleteMenu"))) {

@@ -13,6 +13,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/form_messages.h"
+#include "core/widgets/job_close_guard.h"
 #include "core/widgets/memo_dialog.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
@@ -239,6 +240,7 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     load->addWidget(m_cancelLoadBtn);
     connect(m_loadAllBtn, &QPushButton::clicked, this, [this] { LoadAllRecords(); });
     connect(m_cancelLoadBtn, &QPushButton::clicked, this, [this] { CancelLoad = true; });
+    m_loadGuard = new TJobCloseGuard(this, [this] { CancelLoad = true; });
     // "Cancel Load" is the window's Cancel button: Escape presses it while a load shows it.
     SetEscapeButton(m_cancelLoadBtn);
 
@@ -267,6 +269,13 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     connect(functions, &QMenu::aboutToShow, this, [this, functions] {
         functions->clear();
         emit m_popup->aboutToShow();
+        // The items are the pop-up's own: shown in one menu at a time, each shows what that menu offers.
+        for (const QPointer<QAction> &a : std::as_const(m_popupOnly))
+            if (a)
+                a->setVisible(false);
+        for (const QPointer<QAction> &a : std::as_const(m_mainMenuOnly))
+            if (a)
+                a->setVisible(true);
         functions->addActions(m_popup->actions());
     });
     layout->setMenuBar(menuBar);
@@ -346,7 +355,25 @@ void TLogViewWindow::BuildPopupMenu()
         bestFit->setChecked(AutoBestFit);
         quickInfo->setChecked(AutoQuickInfo);
         refresh->setChecked(AutoRefresh);
+        for (const QPointer<QAction> &a : std::as_const(m_popupOnly))
+            if (a)
+                a->setVisible(true);
+        for (const QPointer<QAction> &a : std::as_const(m_mainMenuOnly))
+            if (a)
+                a->setVisible(false);
     });
+}
+
+void TLogViewWindow::ShowOnlyInPopup(QAction *item)
+{
+    if (item && !m_popupOnly.contains(item))
+        m_popupOnly << item;
+}
+
+void TLogViewWindow::ShowOnlyInMainMenu(QAction *item)
+{
+    if (item && !m_mainMenuOnly.contains(item))
+        m_mainMenuOnly << item;
 }
 
 void TLogViewWindow::ShowPopupMenu(const QPoint &globalPos)
@@ -824,6 +851,7 @@ void TLogViewWindow::StartLoadProgress(int maximum)
 
 bool TLogViewWindow::ReadAllRows()
 {
+    const TJobCloseGuard::TRun run(*m_loadGuard);
     tnk::dataset::TDataSet &ds = TabQuery();
     StartLoadProgress(RecordCount > 0 ? RecordCount : DBForm().QSORowCount);
     m_loadPanel->setVisible(true);

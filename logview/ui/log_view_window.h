@@ -25,6 +25,7 @@ class BackgroundFileWriter;
 }
 
 class QComboBox;
+class TJobCloseGuard;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -110,6 +111,10 @@ public:
     // The window's popup menu at a point of the screen.
     void ShowPopupMenu(const QPoint &globalPos);
     QMenu *PopupMenu() const { return m_popup; }
+    // The window's menu "&Funktionen" offers the pop-up menu's items; one of them may be left out of
+    // either.
+    void ShowOnlyInPopup(QAction *item);
+    void ShowOnlyInMainMenu(QAction *item);
 
     // The grid's filter changed: in partial mode the statement takes it, in load-all mode the grid
     // filters its rows (reading them again when an earlier filter of the statement left some out).
@@ -263,6 +268,8 @@ private:
     QProgressBar *m_progress = nullptr;
     QPushButton *m_loadAllBtn = nullptr;
     QPushButton *m_cancelLoadBtn = nullptr;
+    // Closed while all rows are read: the reading stops and the window closes then.
+    TJobCloseGuard *m_loadGuard = nullptr;
     QPushButton *m_groupBarBtn = nullptr;
     QWidget *m_groupBar = nullptr;
     QPointer<QDialog> m_printPreview;
@@ -270,6 +277,8 @@ private:
     QLabel *m_grpId = nullptr;
     QToolButton *m_callbookBtn = nullptr;
     QMenu *m_popup = nullptr;
+    QList<QPointer<QAction>> m_popupOnly;
+    QList<QPointer<QAction>> m_mainMenuOnly;
     QToolButton *m_noteBtn = nullptr;
     QToolButton *m_firstBtn = nullptr;
     QLabel *m_firstInfoLab = nullptr;

@@ -95,7 +95,12 @@ void RegisterLogviewServices()
             return;
         tnk::grid::TStyleRepository kept;
         const tnk::grid::TStyleSheet *own = tnk::grid::ViewStyleSheet(view);
-        kept.Sheets << (own ? *own : tnk::grid::StyleSheetFromView(view));
+        if (own) {
+            kept.Sheets << *own;
+        } else {
+            kept.Sheets << tnk::grid::StyleSheetFromView(view);
+            kept.Sheets.front().Caption = GridStyleCaption(view);
+        }
         const tnk::grid::TStyleSheet before = kept.Sheets.front();
         LoadViewStyles(kept, before.Kind);
         if (!(kept.Sheets.front() == before))

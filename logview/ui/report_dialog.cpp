@@ -7,6 +7,7 @@
 #include "core/db/data_module.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/job_close_guard.h"
 #include "core/widgets/window_pos.h"
 #include "logview/report_layout.h"
 #include "logview/report_query.h"
@@ -54,7 +55,8 @@ TsrwReportWindow::TsrwReportWindow(TReportRun &bound, TReportRun &copy, QWidget 
       m_builder(new TQueryDialog(copy.Report(), LogOf(bound), this)),
       m_designer(new TReportDesigner(copy.Report(), this)), m_sql(new QPlainTextEdit(this)),
       m_sqlGrid(new QTableView(this)), m_records(new QTableView(this)),
-      m_previewView(new TReportPreviewView(&m_preview, this))
+      m_previewView(new TReportPreviewView(&m_preview, this)),
+      m_runGuard(new TJobCloseGuard(this, [this] { m_preview.RequestCancel(); }))
 {
     setObjectName(QStringLiteral("srwReportWindow"));
     m_pages->setObjectName(QStringLiteral("Pages"));
@@ -119,11 +121,21 @@ TsrwReportWindow::TsrwReportWindow(TReportRun &bound, TReportRun &copy, QWidget 
     connect(runSql, &QPushButton::clicked, this, &TsrwReportWindow::RunSQL);
     connect(execute, &QPushButton::clicked, this, &TsrwReportWindow::ExecuteCopy);
     connect(print, &QPushButton::clicked, this, [this] {
-        if (m_runLines != m_copy.Report().SaveToLines())
+        if (m_preview.Busy())
+            return;
+        if (m_runLines != m_copy.Report().SaveToLines()) {
             ExecuteCopy();
+            // closed during that run
+            if (m_runGuard->CloseHeld())
+                return;
+        }
         m_copy.Print(true, 1, m_preview.PageCount());
     });
-    connect(exportBtn, &QPushButton::clicked, this, [this] { m_copy.Export(QString(), 0); });
+    connect(exportBtn, &QPushButton::clicked, this, [this] {
+        if (!m_preview.Busy())
+            m_copy.Export(QString(), 0);
+    });
+    connect(&m_preview, &TsrwPreview::BusyChanged, this, &TsrwReportWindow::RunBusy);
     connect(save, &QPushButton::clicked, this, &TsrwReportWindow::Save);
     connect(saveAs, &QPushButton::clicked, this, &TsrwReportWindow::SaveAs);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -261,10 +273,27 @@ bool TsrwReportWindow::RunSQL()
     return true;
 }
 
+void TsrwReportWindow::RunBusy(bool busy)
+{
+    // The run reads the copy and walks the rows of the record grid: the other pages, which change the
+    // copy, wait, and the grid rests.
+    for (int page = 0; page < m_pages->count(); ++page)
+        if (page != PreviewPage)
+            m_pages->setTabEnabled(page, !busy);
+    m_records->setUpdatesEnabled(!busy);
+}
+
 bool TsrwReportWindow::ExecuteCopy()
 {
+    // A run started inside a run would walk the same rows.
+    if (m_preview.Busy())
+        return false;
     m_runLines = m_copy.Report().SaveToLines();
-    const bool ok = m_copy.Execute(QString());
+    bool ok = false;
+    {
+        const TJobCloseGuard::TRun run(*m_runGuard);
+        ok = m_copy.Execute(QString());
+    }
     m_previewView->ShowPage(0);
     return ok;
 }
@@ -336,6 +365,9 @@ bool TsrwReportWindow::MayClose()
 
 void TsrwReportWindow::reject()
 {
+    // Escape during a preview run stops the run; the window closes once it has.
+    if (m_runGuard->HoldClose())
+        return;
     if (MayClose())
         TTNKBaseForm::reject();
 }

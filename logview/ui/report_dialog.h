@@ -14,6 +14,7 @@
 #include <memory>
 
 class QPlainTextEdit;
+class TJobCloseGuard;
 class QTabWidget;
 class QTableView;
 class TQueryDialog;
@@ -80,6 +81,7 @@ protected:
 
 private:
     void PageChanged(int page);
+    void RunBusy(bool busy);
     void CopyChanged();
     void ShowSQLText();
     bool SaveTo(QString file);
@@ -108,6 +110,8 @@ private:
     QWidget *m_printBtn;
     QWidget *m_saveBtn;
     QWidget *m_saveAsBtn;
+    // Closed during a preview run: the run stops and the window closes then.
+    TJobCloseGuard *m_runGuard;
 };
 
 class TsrwReportDialog : public QObject {

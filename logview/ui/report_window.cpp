@@ -8,6 +8,7 @@
 #include "core/db/data_module.h"
 #include "core/seams/convert_seam.h"
 #include "core/widgets/dialog_presenter.h"
+#include "core/widgets/job_close_guard.h"
 #include "core/widgets/window_pos.h"
 #include "logview/query_rewrite.h"
 #include "logview/ui/report_dialog.h"
@@ -124,6 +125,7 @@ int TLabelselectDlg::Column() const
 TTNKReportForm::TTNKReportForm(QWidget *parent)
     : TChildForm(parent), m_reportFolder(ProgramDir() + QStringLiteral("Reports/")),
       m_run(m_report, MainConnection().Jet(), ProgramValues()), m_reportDialog(new TsrwReportDialog(this)),
+      m_runGuard(new TJobCloseGuard(this, [this] { m_preview.RequestCancel(); })),
       m_basePanel(new QWidget(this)),
       m_sourceBox(new QGroupBox(QStringLiteral("Select the Data Source"), m_basePanel)),
       m_sources(new QListWidget(m_sourceBox)), m_driveBox(new QComboBox(m_basePanel)),
@@ -321,14 +323,12 @@ void TTNKReportForm::cmdViewReportClick()
     // The record grid rests while the run walks its rows; the preview stays live with its cancel.
     m_records->setUpdatesEnabled(false);
     m_lastViewed = m_reportLabel->text();
-    m_run.Execute(m_lastViewed);
+    {
+        const TJobCloseGuard::TRun run(*m_runGuard);
+        m_run.Execute(m_lastViewed);
+    }
     m_records->setUpdatesEnabled(true);
     m_previewView->ShowPage(0);
-    // Closed during the run: the run has stopped, the window goes now.
-    if (m_closeAfterRun) {
-        m_closeAfterRun = false;
-        close();
-    }
 }
 
 void TTNKReportForm::PrintButtonClick()
@@ -337,7 +337,7 @@ void TTNKReportForm::PrintButtonClick()
         return;
     if (m_preview.PageCount() == 0 || m_reportLabel->text() != m_lastViewed)
         cmdViewReportClick();
-    if (m_closing)
+    if (m_closing || m_runGuard->CloseHeld())
         return;
     if (m_preview.PageCount() == 0) {
         ShowErrorMessage(TranslateText(QStringLiteral("There are no QSOs to print !")), this);
@@ -388,13 +388,6 @@ void TTNKReportForm::ExportBtnClick()
 
 void TTNKReportForm::closeEvent(QCloseEvent *event)
 {
-    // Closed while a run works: the run stops at its next page, and the window closes then.
-    if (m_preview.Busy()) {
-        m_preview.RequestCancel();
-        m_closeAfterRun = true;
-        event->ignore();
-        return;
-    }
     SaveFormPos(this);
     SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("LastReport"), m_reportLabel->text());
     TChildForm::closeEvent(event);

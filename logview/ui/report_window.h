@@ -19,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
 class TReportPreviewView;
+class TJobCloseGuard;
 class TsrwReportDialog;
 
 class TTNKReportForm : public TChildForm {
@@ -66,8 +67,6 @@ private:
     QString m_lastViewed;
     qint32 m_dataSourceId = 0;
     bool m_editing = false;
-    // Closed during a run: the window closes once the run has stopped.
-    bool m_closeAfterRun = false;
     bool m_closing = false;
     bool m_awardMode = false;
     QString m_awardName, m_awardTable;
@@ -79,6 +78,8 @@ private:
     tnk::logview::TsrwPreview m_preview;
     tnk::logview::TReportRun m_run;
     TsrwReportDialog *m_reportDialog;
+    // Closed during a run: the run stops and the window closes then.
+    TJobCloseGuard *m_runGuard;
 
     QWidget *m_basePanel;
     QWidget *m_sourceBox;

@@ -155,12 +155,8 @@ void TStylesHandlerForm::Prepare(QWidget *grid)
     } else {
         // A grid without a sheet of its own: "Current" gives back the look it shows now.
         m_current = StyleSheetFromView(m_view);
-        // It is kept under the view's name, else its window's, when the caller saves it.
-        m_current.Caption = m_view ? m_view->objectName() : QString();
-        if (m_current.Caption.isEmpty() && m_view)
-            m_current.Caption = m_view->window()->objectName();
-        if (m_current.Caption.isEmpty())
-            m_current.Caption = QStringLiteral("Grid");
+        // It is kept under its window's name when the caller saves it, where that window finds it again.
+        m_current.Caption = GridStyleCaption(m_view);
     }
     m_predefined = PredefinedStyleSheets();
     m_predefined.Sheets << ReadStyleFile(ViewStylesFile(), m_kind);

@@ -52,6 +52,15 @@ QVBoxLayout *Frame(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel)
     return content;
 }
 
+// The dialog opens with the focus in its field: keys typed at once reach it, arrows move its list, and
+// Tab goes on to OK and Cancel.
+void FocusField(QWidget *field, QPushButton *ok, QPushButton *cancel)
+{
+    QWidget::setTabOrder(field, ok);
+    QWidget::setTabOrder(ok, cancel);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 QString Subject(TListSelKind kind, const QString &zeroOneName)
 {
     switch (kind) {
@@ -110,9 +119,9 @@ template <class D> QString Run(D &dialog)
     return dialog.Result();
 }
 
-QString PickList(TListSelKind kind, const QString &zeroOneName = QString())
+QString PickList(TListSelKind kind, const QString &zeroOneName, const QString &current)
 {
-    TListSelDlgForm dialog(kind, zeroOneName, QApplication::activeWindow());
+    TListSelDlgForm dialog(kind, zeroOneName, QApplication::activeWindow(), current);
     return Run(dialog);
 }
 
@@ -136,7 +145,8 @@ QString ShortDatePattern()
 
 // ---- list choice ---------------------------------------------------------------------------------------
 
-TListSelDlgForm::TListSelDlgForm(TListSelKind kind, const QString &zeroOneName, QWidget *parent)
+TListSelDlgForm::TListSelDlgForm(TListSelKind kind, const QString &zeroOneName, QWidget *parent,
+                                 const QString &current)
     : TTNKDialogForm(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("ListSelDlgForm"));
@@ -153,8 +163,13 @@ TListSelDlgForm::TListSelDlgForm(TListSelKind kind, const QString &zeroOneName, 
     ValueBox->setInsertPolicy(QComboBox::NoInsert);
     ValueBox->addItems(ListOf(kind));
     ValueBox->lineEdit()->setMaxLength(kListWidth);
+    // Not the list's first entry, which OK would take for every chosen QSO.
+    ValueBox->setCurrentIndex(ValueBox->findText(current, Qt::MatchFixedString));
+    ValueBox->setEditText(current.left(kListWidth));
+    ValueBox->lineEdit()->selectAll();
     content->addWidget(SubjectLabel);
     content->addWidget(ValueBox);
+    FocusField(ValueBox, OKBtn, CancelBtn);
 }
 
 void TListSelDlgForm::done(int result)
@@ -168,34 +183,34 @@ void TListSelDlgForm::done(int result)
     TTNKDialogForm::done(result);
 }
 
-QString PickQSLAction()
+QString PickQSLAction(const QString &current)
 {
-    return PickList(TListSelKind::QSLAction);
+    return PickList(TListSelKind::QSLAction, QString(), current);
 }
 
-QString PickLoTWStatus()
+QString PickLoTWStatus(const QString &current)
 {
-    return PickList(TListSelKind::LoTWStatus);
+    return PickList(TListSelKind::LoTWStatus, QString(), current);
 }
 
-QString PickEQSLStatus()
+QString PickEQSLStatus(const QString &current)
 {
-    return PickList(TListSelKind::EQSLStatus);
+    return PickList(TListSelKind::EQSLStatus, QString(), current);
 }
 
-QString PickSatMode()
+QString PickSatMode(const QString &current)
 {
-    return PickList(TListSelKind::SatMode);
+    return PickList(TListSelKind::SatMode, QString(), current);
 }
 
-QString PickSatName()
+QString PickSatName(const QString &current)
 {
-    return PickList(TListSelKind::SatName);
+    return PickList(TListSelKind::SatName, QString(), current);
 }
 
-QString PickZeroOne(const QString &name)
+QString PickZeroOne(const QString &name, const QString &current)
 {
-    return PickList(TListSelKind::ZeroOne, name);
+    return PickList(TListSelKind::ZeroOne, name, current);
 }
 
 // ---- band and mode -------------------------------------------------------------------------------------
@@ -211,6 +226,7 @@ TNameListDlg::TNameListDlg(const QString &caption, const QStringList &names, QWi
     NameList->addItems(names);
     NameList->sortItems();
     content->addWidget(NameList);
+    FocusField(NameList, OKBtn, CancelBtn);
     connect(NameList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
@@ -275,6 +291,7 @@ TTableSelDlg::TTableSelDlg(const QString &caption, const QString &text, const QS
                 if (current.isValid())
                     m_rows->MoveTo(current.row());
             });
+    FocusField(Grid, OKBtn, CancelBtn);
     connect(Grid, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
@@ -328,6 +345,9 @@ TCalendarDlg::TCalendarDlg(QWidget *parent) : TTNKDialogForm(parent)
     connect(today, &QPushButton::clicked, this, [this] { Calendar->setSelectedDate(QDate::currentDate()); });
     content->addWidget(Calendar);
     content->addWidget(today);
+    FocusField(Calendar, OKBtn, CancelBtn);
+    // Return (which the calendar keeps for itself) and a double click take the date.
+    connect(Calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 }
 
 void TCalendarDlg::done(int result)

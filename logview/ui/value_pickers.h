@@ -27,8 +27,10 @@ enum class TListSelKind { QSLAction, LoTWStatus, EQSLStatus, SatMode, SatName, Z
 class TListSelDlgForm : public TTNKDialogForm {
     Q_OBJECT
 public:
-    // zeroOneName: the subject of the 0/1 kind.
-    TListSelDlgForm(TListSelKind kind, const QString &zeroOneName = QString(), QWidget *parent = nullptr);
+    // zeroOneName: the subject of the 0/1 kind. The box opens on the current value, chosen whole, so that
+    // what is typed replaces it.
+    TListSelDlgForm(TListSelKind kind, const QString &zeroOneName = QString(), QWidget *parent = nullptr,
+                    const QString &current = QString());
     // The text chosen (trimmed, at most 40 characters); PickCancelled unless OK closed the dialog.
     QString Result() const { return m_result; }
 
@@ -94,12 +96,13 @@ private:
     QString m_result;
 };
 
-QString PickQSLAction();
-QString PickLoTWStatus();
-QString PickEQSLStatus();
-QString PickSatMode();
-QString PickSatName();
-QString PickZeroOne(const QString &name);
+// The list choices open on the current value of the QSO at hand (empty when there is none).
+QString PickQSLAction(const QString &current = QString());
+QString PickLoTWStatus(const QString &current = QString());
+QString PickEQSLStatus(const QString &current = QString());
+QString PickSatMode(const QString &current = QString());
+QString PickSatName(const QString &current = QString());
+QString PickZeroOne(const QString &name, const QString &current = QString());
 QString PickBand();
 QString PickMode();
 QString PickOwnQTH();

@@ -2,9 +2,11 @@
 
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/widgets/base_forms.h"
 #include "logview/logging.h"
 #include "platform/files/whole_file.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,17 @@ QString ViewStylesFile()
 QString UserStylesFile()
 {
     return ProgramDir() + QStringLiteral("INI/TNKUserStyles.STY");
+}
+
+QString GridStyleCaption(const QAbstractItemView *view)
+{
+    if (!view)
+        return QStringLiteral("Grid");
+    // Inside the main window a grid's top window is the main window: its own window is the form around it.
+    for (const QWidget *w = view->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const TTNKFormBase *>(w) && !w->objectName().isEmpty())
+            return w->objectName();
+    return view->objectName().isEmpty() ? QStringLiteral("Grid") : view->objectName();
 }
 
 namespace {

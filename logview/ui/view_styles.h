@@ -10,6 +10,12 @@
 QString ViewStylesFile();
 QString UserStylesFile();
 
+class QAbstractItemView;
+
+// The sheet caption, and so the section, under which a grid without a sheet of its own keeps its styles:
+// the name of its window, so that each window keeps its own look.
+QString GridStyleCaption(const QAbstractItemView *view);
+
 // Copies, onto every sheet of the repository, the styles the file keeps under its caption (any case).
 // Sheets the file lacks stay as they are.
 void LoadViewStyles(tnk::grid::TStyleRepository &repository, tnk::grid::TSheetKind kind);

@@ -245,10 +245,11 @@ void TWIZQSLPrt2Form::DeferredInit()
         wizard->SetValue(QStringLiteral("FromPRT1"), QString());
     }
     const bool existed = wizard->GroupViewCreated && wizard->GroupView;
-    QWidget *view = GetGroupView();
+    // The events let through may close the view (its close box, a posted close).
+    const QPointer<QWidget> view = GetGroupView();
     m_started = true;
     QCoreApplication::processEvents();
-    if (auto *logView = qobject_cast<TLogViewWindow *>(view))
+    if (auto *logView = qobject_cast<TLogViewWindow *>(view.data()))
         logView->Requery(existed);
 }
 

@@ -5,6 +5,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/convert_seam.h"
 #include "core/seams/not_available.h"
+#include "core/seams/qsl_seam.h"
 #include "core/seams/stats_seam.h"
 #include "core/widgets/window_settings.h"
 #include "logview/query_model.h"
@@ -13,14 +14,18 @@
 #include "logview/ui/qso_group_dialog.h"
 #include "logview/ui/value_pickers.h"
 #include "platform/grid/widgets/grid_view.h"
+#include "qso/qso_entry_services.h"
 #include "qso/qso_groups.h"
 #include "qso/ui/delete_progress_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tnk::logview;
@@ -43,6 +48,7 @@ protected:
         delete window.data();
         ResetGridLoadingHooks();
         ResetSeams();
+        ResetQsoEntryServices();
         ResetTNKDataModel();
         ResetQSOGroups();
         ResetProgramValues();
@@ -68,6 +74,11 @@ protected:
     // A view of number and call over the stored query QSO.
     TGridLogWindow *Open(bool withDistance = false)
     {
+        return Open(withDistance ? QStringList{"L_DISTANZ"} : QStringList());
+    }
+    // The view with these columns of the stored query after number and call.
+    TGridLogWindow *Open(const QStringList &more)
+    {
         TsrwReport definition;
         definition.Kind = 0;
         definition.Query.Tables = {{"QSO", "QSO"}};
@@ -75,10 +86,10 @@ protected:
         nr.ValueAlias = "L_QSONR", nr.Expression = "L_QSONR", nr.TableAlias = "QSO";
         call.ValueAlias = "L_CALL", call.Expression = "L_CALL", call.TableAlias = "QSO";
         definition.Query.Values = {nr, call};
-        if (withDistance) {
-            TspqQueryValue distance;
-            distance.ValueAlias = distance.Expression = "L_DISTANZ", distance.TableAlias = "QSO";
-            definition.Query.Values.push_back(distance);
+        for (const QString &field : more) {
+            TspqQueryValue value;
+            value.ValueAlias = value.Expression = field, value.TableAlias = "QSO";
+            definition.Query.Values.push_back(value);
         }
         const QString file = ProgramDir() + "Queries/Chosen.SPQ";
         EXPECT_TRUE(definition.SaveToFile(file));
@@ -103,6 +114,28 @@ protected:
             out << window->Grid().KeyValue(n.get()).toInt();
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    // A click on the QSO's cell of the column, with the modifier given.
+    void ClickCell(int qsoNr, const QString &field, Qt::KeyboardModifiers modifiers = {})
+    {
+        tnk::grid::TGridView *view = window->GridControl()->View();
+        tnk::grid::TGridModel &g = window->Grid();
+        int row = -1;
+        for (int r = 0; r < int(g.TopNodes().size()); ++r)
+            if (g.KeyValue(g.TopNodes()[r].get()).toInt() == qsoNr)
+                row = r;
+        ASSERT_GE(row, 0) << qsoNr;
+        const QModelIndex cell = view->model()->index(row, g.FindColumnByField(field));
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(cell).center());
+    }
+    // The picker shown and active as the operator sees it.
+    static void ShowActive(QDialog &d)
+    {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
     }
 
     QPointer<TGridLogWindow> window;
@@ -313,6 +346,72 @@ TEST_F(ChosenQSOsWindowTest, BulkChangeOfTheFocusedColumnLeavesTheViewStale)
     window->BulkChange(false);
     EXPECT_EQ(boxTexts(), QStringList{TranslateText("UPNOREC")});
     EXPECT_TRUE(window->RefreshNeeded);
+}
+
+// Changing the chosen QSOs' column, the pickers take the keyboard from their opening: the QSL-action box
+// opens on the focused QSO's action and what is typed at once replaces it; in the band list Down moves
+// to a band and Return takes it.
+TEST_F(ChosenQSOsWindowTest, PickersOpenWithTheKeyboardInTheirField)
+{
+    QsoEntryServices().QSLActionNames = [] { return QStringList({"Buro", "Direkt"}); };
+    QStringList added;
+    QslSeam().AddQSLAction = [&added](const QString &action) { added << action; };
+    AddQSOs(3);
+    Exec("UPDATE LOGBOOK SET L_QSL_ACTION = 'Direkt'");
+    Open(QStringList{"L_QSL_ACTION", "BAND"});
+    window->resize(900, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->TabQuery().FetchAll();
+    QAction *changeChosen = window->findChild<QAction *>("ChangeSelectedMnu");
+    ASSERT_NE(changeChosen, nullptr);
+
+    ClickCell(2, "L_QSL_ACTION");
+    ClickCell(3, "L_QSL_ACTION", Qt::ControlModifier);
+    QString opened;
+    onModal = [&](QDialog &d) {
+        auto *picker = qobject_cast<TListSelDlgForm *>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        ShowActive(d);
+        opened = picker->ValueBox->currentText();
+        QTest::keyClicks(QApplication::focusWidget(), "VIA MGR");
+        QTest::mouseClick(picker->OKBtn, Qt::LeftButton);
+        return d.result();
+    };
+    answers = {TMsgBox::Yes};
+    changeChosen->trigger();
+    EXPECT_EQ(opened, "Direkt");
+    EXPECT_EQ(added, QStringList{"VIA MGR"}); // kept for the next choice
+    EXPECT_EQ(
+        Scalar("select count(*) from LOGBOOK where L_QSL_ACTION = 'VIA MGR' and L_QSONR in (2, 3)").toInt(),
+        2);
+    EXPECT_EQ(Scalar("select L_QSL_ACTION from LOGBOOK where L_QSONR = 1").toString(), "Direkt");
+
+    window->Requery(true);
+    window->TabQuery().FetchAll();
+    ClickCell(2, "BAND");
+    QString reached;
+    onModal = [&](QDialog &d) {
+        auto *picker = qobject_cast<TNameListDlg *>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        ShowActive(d);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        if (QListWidgetItem *item = picker->NameList->currentItem())
+            reached = item->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return d.result();
+    };
+    answers = {TMsgBox::Yes};
+    changeChosen->trigger();
+    ASSERT_FALSE(reached.isEmpty());
+    EXPECT_EQ(Scalar("select B.BAND from LOGBOOK L, BANDS B where L.L_BANDID = B.BANDID and L.L_QSONR = 2")
+                  .toString(),
+              reached);
+    EXPECT_EQ(Scalar("select L_BANDID from LOGBOOK where L_QSONR = 3").toInt(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The first screen of the log view a user opens first: Ctrl+L ("Logbuch Ansicht (letzte)") on a log whose
-// last view is the delivered default (in date order, newest first), and a click on the header of the
+// last view is the delivered default (in date order, newest first), the same window opened on its last
+// view and followed through the event loop to its first painted screen, and a click on the header of the
 // date, call and band columns in either direction.
 //
 // The log is the user's log (tests/support/user_log) with the planner statistics the program leaves
@@ -17,6 +18,7 @@
 #include "core/shell/main_window.h"
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/logview_services.h"
+#include "platform/grid/widgets/grid_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,6 +149,59 @@ void BM_CtrlLFirstScreen(benchmark::State &state)
     }
 }
 
+// Paint events of the grid's rows, counted until the first screen has been painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *viewport) { viewport->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Everything the opening leaves to the event loop, up to the first painted screen of rows: the deferred
+// initialisation that runs the view, the layout requests, the status line and the paint of the window.
+void SettleFirstScreen(TGridLogWindow *window)
+{
+    QWidget *viewport = window->GridControl()->View()->viewport();
+    PaintWatch watch(viewport);
+    for (int round = 0; round < 100 && watch.Paints == 0; ++round)
+        QCoreApplication::processEvents();
+    // what the paint posted in turn
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (watch.Paints == 0)
+        throw std::runtime_error("the rows were never painted");
+}
+
+// The window's own path: OpenGridLogWindow on the last view, as the menu command calls it, and all that
+// follows it in the event loop until its first screen is painted.
+void BM_LastViewOpenedAndPainted(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    DefaultViewIsTheLast(qsos);
+    MainWindow();
+    auto hooks = QuietBoxes();
+    const QString last = SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"));
+    for (auto _ : state) {
+        TGridLogWindow *window = OpenGridLogWindow(last);
+        SettleFirstScreen(window);
+        state.PauseTiming();
+        if (window->Grid().TopNodes().empty() || window->RecordCount != qsos)
+            state.SkipWithError("the view does not show the log");
+        if (!window->ComposedSQL().join(u' ').contains(QStringLiteral("L_DATE  Desc,L_TIME  Desc")))
+            state.SkipWithError("not the date order, newest first");
+        Close(window);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 // The statement the window runs for its screen, first 300 rows on the bare handle.
 void BM_CtrlLStatementBare(benchmark::State &state)
 {
@@ -234,6 +289,7 @@ void Register(int qsos, int repetitions)
         b->Arg(qsos)->Unit(benchmark::kMillisecond)->Iterations(iterations)->Repetitions(repetitions);
         b->ReportAggregatesOnly(true);
     };
+    tuned(benchmark::RegisterBenchmark("BM_LastViewOpenedAndPainted", BM_LastViewOpenedAndPainted), 5);
     tuned(benchmark::RegisterBenchmark("BM_CtrlLFirstScreen", BM_CtrlLFirstScreen), 1);
     tuned(benchmark::RegisterBenchmark("BM_CtrlLStatementBare", BM_CtrlLStatementBare), 5);
     for (const HeaderClick click :

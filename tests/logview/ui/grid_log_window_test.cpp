@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -1705,6 +1707,34 @@ TEST_F(GridLogWindowTest, EveryOrderShowsTheRowsOfTheWholeSortOnALogOfEqualDates
             open(SettingsIni().ReadString("COMMON", "Last_Log_View", ""));
             EXPECT_EQ(shown(), whole()) << OrderLine().toStdString();
         }
+}
+
+} // namespace
+
+namespace {
+
+// The view closed while "Load all Records" reads its rows, by its close box: the reading stops and the
+// view closes once it has; the same view opens again.
+TEST_F(GridLogWindowTest, ClosedWhileLoadingAllItStopsAndClosesOnceTheLoadHasStopped)
+{
+    MainConnection().Jet().executeNative(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 30000) "
+        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID, L_DATE, L_TIME) "
+        "SELECT x, 'DL' || x || 'X', 1, 0, 1 + x % 3, 1, 43000 + x / 50, 0.5 FROM n");
+    Open("MyView");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    int batches = 0;
+    QObject::connect(window, &TLogViewWindow::LoadProgress, window, [&] {
+        if (++batches == 1)
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+    });
+    QTest::mouseClick(tnk::test::control<QPushButton>(window, "LoadAllBtn"), Qt::LeftButton);
+    QTRY_VERIFY(!window);
+    EXPECT_EQ(batches, 1); // stopped at the close, not read to the end
+    Open("MyView");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->RecordCount, 30000);
 }
 
 } // namespace

@@ -13,12 +13,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -212,6 +214,50 @@ TEST_F(GroupViewTest, PrintCommandHandsItsTextToTheReportWindow)
     EXPECT_EQ(SharedReportForm()->ReportLabelText(), "Karten.rpt");
     // The report runs over the view's QSOs in the temporary selection.
     EXPECT_EQ(Scalar("select count(*) from GRPTemp").toInt(), 4);
+}
+
+// The window's menu "&Funktionen" leaves out the refresh from the country table, which the pop-up
+// keeps; the pop-up leaves out the automatic quick information, which the window's menu keeps.
+TEST_F(GroupViewTest, EachMenuLeavesOutItsOwnItems)
+{
+    Open(7);
+    view->resize(800, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // The items a shown menu offers, by name.
+    const auto offered = [](QMenu *menu) {
+        QStringList names;
+        EXPECT_TRUE(menu->isVisible());
+        for (QAction *a : menu->actions())
+            if (!menu->actionGeometry(a).isEmpty())
+                names << a->objectName();
+        menu->close();
+        return names;
+    };
+    auto *bar = view->findChild<QMenuBar *>("MainMenu");
+    auto *functions = view->findChild<QMenu *>("FunctionsMenu");
+    ASSERT_TRUE(bar && functions);
+    auto *grid = view->findChild<tnk::grid::TGridView *>();
+    ASSERT_TRUE(grid);
+    for (int twice = 0; twice < 2; ++twice) {
+        SCOPED_TRACE(twice);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(functions->menuAction()).center());
+        const QStringList inMenu = offered(functions);
+        EXPECT_TRUE(inMenu.contains("QuickInfoMnu")) << inMenu.join(' ').toStdString();
+        EXPECT_FALSE(inMenu.contains("RefreshCountryMnu"));
+        EXPECT_TRUE(inMenu.contains("RefreshMnu"));
+
+        const QPoint at = grid->viewport()->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &click);
+        const QStringList inPopup = offered(view->PopupMenu());
+        EXPECT_TRUE(inPopup.contains("RefreshCountryMnu")) << inPopup.join(' ').toStdString();
+        EXPECT_FALSE(inPopup.contains("QuickInfoMnu"));
+        for (const char *gone : {"SourceMnu", "ChangeDestGrpMnu"}) {
+            EXPECT_FALSE(inMenu.contains(gone)) << gone;
+            EXPECT_FALSE(inPopup.contains(gone)) << gone;
+        }
+    }
 }
 
 TEST_F(GroupViewTest, ScreenshotShowsTheGroupBar)

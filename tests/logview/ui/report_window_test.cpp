@@ -14,9 +14,12 @@
 #include "qso/qso_groups.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,12 +35,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace tnk::logview;
@@ -299,8 +306,89 @@ TEST_F(ReportWindowTest, DuringARunCreateEditAndExportDoNothingAndClosingClosesW
     QObject::disconnect(watch);
     EXPECT_FALSE(closedAtOnce);
     EXPECT_LT(form->Preview().PageCount(), pages);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(SharedReportForm());
+    // The close comes once the run has unwound.
+    QTRY_VERIFY(!SharedReportForm());
+}
+
+// The wizard closed while its preview runs, by its Close button or by its close box: the run stops,
+// the wizard closes once it has, and the report window goes on.
+TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasStopped)
+{
+    MainConnection().Jet().executeNative(
+        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+        "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n");
+    const QString logbook = QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/Logbuch.RPT");
+    ShowReportForm(nullptr, QString());
+    TTNKReportForm *form = SharedReportForm();
+    ASSERT_TRUE(form);
+    form->SetReportName(logbook);
+
+    enum class Way { CloseButton, CloseBox, Escape };
+    for (const Way way : {Way::CloseButton, Way::CloseBox, Way::Escape}) {
+        SCOPED_TRACE(way == Way::CloseButton ? "Close" : way == Way::CloseBox ? "close box" : "Escape");
+        QString pagesAtClose, pagesAtEnd;
+        bool closed = false;
+        onModal = [&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto *cancel = d.findChild<QToolButton *>("CancelRunBtn");
+            auto *pageLabel = d.findChild<QLabel *>("PageLabel");
+            auto *close = d.findChild<QPushButton *>("CloseBtn");
+            EXPECT_TRUE(cancel && pageLabel && close);
+            if (!cancel || !pageLabel || !close)
+                return int(QDialog::Rejected);
+            // The operator watches the preview; once its second page shows with "Abbrechen", the wizard
+            // is closed.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!pagesAtClose.isEmpty() || cancel->isHidden() || !pageLabel->text().endsWith(" / 2"))
+                    return;
+                pagesAtClose = pageLabel->text();
+                if (way == Way::CloseButton) {
+                    const QPoint at = close->rect().center();
+                    QCoreApplication::postEvent(close, new QMouseEvent(QEvent::MouseButtonPress, at,
+                                                                       close->mapToGlobal(at), Qt::LeftButton,
+                                                                       Qt::LeftButton, Qt::NoModifier));
+                    QCoreApplication::postEvent(close, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                                       close->mapToGlobal(at), Qt::LeftButton,
+                                                                       Qt::NoButton, Qt::NoModifier));
+                } else if (way == Way::CloseBox) {
+                    QCoreApplication::postEvent(d.windowHandle(), new QCloseEvent);
+                } else {
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d,
+                                    Qt::Key_Escape);
+                }
+            });
+            watch.start(0);
+            QTabBar *tabs = static_cast<TsrwReportWindow &>(d).Pages()->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {},
+                              tabs->tabRect(TsrwReportWindow::PreviewPage).center());
+            pagesAtEnd = pageLabel->text();
+            // Closed, the wizard goes away as a modal window that has finished.
+            const QPointer<QDialog> wizard(&d);
+            QDeadlineTimer deadline(20000);
+            while (wizard && wizard->isVisible() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            closed = !wizard || !wizard->isVisible();
+            return int(QDialog::Rejected);
+        };
+        Click(form, "EditBtn");
+        EXPECT_FALSE(pagesAtClose.isEmpty()) << "the run never showed its second page";
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(form->ReportDialog().IsOpen());
+        EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+        // Stopped soon after the close, long before the end of 3,000 QSOs.
+        const int shown = pagesAtEnd.section(" / ", 1).toInt();
+        EXPECT_GE(shown, 2);
+        EXPECT_LT(shown, 10) << pagesAtEnd.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The report window goes on: it runs the same report to its end.
+    onModal = nullptr;
+    Click(form, "ViewBtn");
+    EXPECT_GT(form->Preview().PageCount(), 20);
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(ReportWindowTest, PrintingAFailedRunSaysThereIsNothingAndAWorkingOneViewsFirst)

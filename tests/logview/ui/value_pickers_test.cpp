@@ -6,6 +6,7 @@
 #include "platform/dataset/dataset.h"
 #include "qso/qso_entry_services.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(PickerTest, ListKindsOfferTheirValuesUnderTheirSubject)
             items << d.ValueBox->itemText(i);
         d.OKBtn->click();
     });
-    EXPECT_EQ(PickZeroOne("QSL_RCVD"), "0");
+    EXPECT_EQ(PickZeroOne("QSL_RCVD", "1"), "1"); // opened on the QSO's value
     EXPECT_EQ(items, QStringList({"0", "1"}));
     EXPECT_EQ(caption, "QSL_RCVD auswählen");
 
@@ -155,6 +157,32 @@ TEST_F(PickerTest, CalendarDateReadsBackInTheSystemsShortFormat)
     EXPECT_EQ(QLocale::system().toDate(text, ShortDatePattern()), QDate(2021, 3, 4)) << text.toStdString();
     Answer<TCalendarDlg>([](TCalendarDlg &d) { d.CancelBtn->click(); });
     EXPECT_EQ(PickDate(), "");
+}
+
+// The own-station and date pickers open with the keyboard in their grid or calendar: an arrow moves the
+// choice and Return takes it.
+TEST_F(PickerTest, TableAndCalendarTakeArrowsAndReturnFromTheirOpening)
+{
+    Exec("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (30, 'Zeta Contest')");
+    Exec("INSERT INTO Events (MY_EVENTID, MY_EVENT) VALUES (31, 'Alpha Fieldday')");
+    const auto pressAtOpening = [this](QList<Qt::Key> keys) {
+        onModal = [keys](QDialog &d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            EXPECT_FALSE(qobject_cast<QPushButton *>(QApplication::focusWidget()))
+                << "the focus is on a button";
+            for (Qt::Key key : keys + QList<Qt::Key>{Qt::Key_Return})
+                QTest::keyClick(QApplication::focusWidget(), key);
+            return d.result();
+        };
+    };
+    pressAtOpening({Qt::Key_Down, Qt::Key_Down});
+    EXPECT_EQ(PickEvent(), "30"); // from Alpha past "No Event" to Zeta
+    pressAtOpening({Qt::Key_Right});
+    const QString text = PickDate();
+    EXPECT_EQ(QLocale::system().toDate(text, ShortDatePattern()), QDate::currentDate().addDays(1))
+        << text.toStdString();
 }
 
 TEST_F(PickerTest, TheCalendarSpeaksTheUsersLanguage)

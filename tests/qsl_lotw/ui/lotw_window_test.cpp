@@ -1,5 +1,6 @@
 // The "LOTW Operations" window driven offscreen through its named controls.
 #include "qsl_lotw/lotw_fixture.h"
+#include "qsl_lotw/lotw_service_fixture.h"
 
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
@@ -581,6 +582,28 @@ TEST_F(LotwWindow, StopEndsTheStatusUpdate)
     };
     EXPECT_EQ(status(qsos.front()), "Uploaded");
     EXPECT_NE(status(qsos.back()), "Uploaded");
+}
+
+// Stop ends a step; the next "Get LOTW QSOs" starts afresh and asks for the QSOs and then for the
+// confirmations.
+TEST_F(LotwWindow, AfterStopGetLotwQSOsAsksForBothReports)
+{
+    const TrustedTestServer trusted;
+    LoopbackService service("server");
+    service.answer = [](const HttpRequest &) { return ReportPage(0); };
+    SettingsIni().WriteString("LOTW", "Host", QStringLiteral("localhost:%1").arg(service.Port()));
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    InternetStatus().State = 1;
+    Open();
+    QTest::mouseClick(Child<QPushButton>("StopButton"), Qt::LeftButton);
+    ClickStep(2);
+    QTest::mouseClick(Child<QPushButton>("ExecuteButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Helper().WebStateNow == TLOTWHelper::WebFinished && !Helper().WebBusy; }));
+    ASSERT_EQ(service.requests.size(), 2);
+    EXPECT_TRUE(service.requests[0].Target.contains("qso_qsl=no"));
+    EXPECT_TRUE(service.requests[1].Target.contains("qso_qsl=yes"));
+    EXPECT_FALSE(form->StepRunning());
 }
 
 TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)
