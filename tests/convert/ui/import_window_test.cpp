@@ -379,6 +379,42 @@ TEST_F(ImportWindow, TheOwnQTHChosenForAnImportIsPutBackWhole)
     EXPECT_GT(OwnQTHChangeCount(), changesAfterChoice);
 }
 
+// The QSOs are measured from the own QTH chosen for the import, not from the one current before it.
+TEST_F(ImportWindow, TheQSOsAreMeasuredFromTheOwnQTHChosen)
+{
+    Exec("UPDATE MYQTH SET MY_LATITUDE = 48.15, MY_LONGITUDE = 11.58, MY_QTHLOCATOR = 'JN58TD' "
+         "WHERE MY_QTHID = 1");
+    Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_TIMEDIFF, MY_LATITUDE, MY_LONGITUDE, "
+         "MY_QTHLOCATOR, My_DefaultCondID, My_DefaultEventID) VALUES (9, 'Zanzibar', 'DL1AB/5H', 3, -6.16, "
+         "39.19, 'KI93MV', 0, 0)");
+    TLogDBState &state = LogDBState();
+    state.MyLatitude = 48.15;
+    state.MyLongitude = 11.58;
+    onModal = [&](QDialog &dialog) {
+        auto *box = dialog.findChild<QComboBox *>("MyQTHBox");
+        if (!qobject_cast<TMyCondSelectionDLGForm *>(&dialog) || !box)
+            return int(QDialog::Rejected);
+        box->setFocus();
+        tnk::test::KeyClicks(box, "Zan");
+        tnk::test::KeyClick(box, Qt::Key_Return);
+        return dialog.result();
+    };
+    // Berlin, JO62QM: about 6966 km from Zanzibar at 343 degrees (502 km at 14 degrees from Munich).
+    home->writeFile("berlin.adi", "<EOH>\r\n" + AdifRecord("DL1BER", "20240301", "1000", "20m", "CW",
+                                                            AdifField("GRIDSQUARE", "JO62QM")));
+    auto reader = std::make_unique<TConvADIF>();
+    reader->InputFile = home->file("berlin.adi");
+    auto *window = new TTNKConvForm;
+    window->SetConverter(std::move(reader));
+    window->show();
+    window->ConvButtonClick();
+
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 9"), 1);
+    EXPECT_NEAR(Int("SELECT L_DISTANZ FROM LOGBOOK"), 6966, 20);
+    EXPECT_NEAR(Scalar("SELECT L_AZIMUTH FROM LOGBOOK").toDouble(), 343, 1);
+    EXPECT_EQ(state.MyLatitude, 48.15) << "the own station is put back after the run";
+}
+
 // With English chosen the import's windows speak English: the window itself, the field assignment
 // with its pages and the wizard's last page.
 TEST_F(ImportWindow, TheImportWindowsShowEnglish)
