@@ -28,6 +28,7 @@
 #include "core/widgets/form_registry.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/progress_window.h"
 #include "core/widgets/splash_screen.h"
 #include "core/widgets/window_keys.h"
 #include "core/widgets/window_pos.h"
@@ -330,6 +331,7 @@ void TMainForm::FormCreate()
     ProgramValues().ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
     SetDateFormats();
     ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
+    ProgressWindowJoin() = [this](QWidget *form) { AddMdiChild(form); };
     SetInternetStatusDisplay([this](int state) { SetInternetState(state); });
 
     EnsureSettingsIni();
@@ -839,6 +841,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     ActiveFormChangeHook() = nullptr;
+    ProgressWindowJoin() = nullptr;
     SetInternetStatusDisplay(nullptr);
     try {
         StartupServices().FreeReferenceLists();

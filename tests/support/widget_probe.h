@@ -10,6 +10,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace tnk::test {
 
 // The named child control; a missing one fails the test.
@@ -44,9 +47,10 @@ inline void KeyClicks(QWidget *target, const QString &text)
         KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
 }
 
-// Into a field of a shown, active window as Tab brings the operator there, the keys typed, then Tab
-// until the field is left. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for Backspace.
-inline void TypeAndLeave(QWidget *field, const QString &keys)
+// Into a field of a shown, active window as Tab brings the operator there, the keys typed, each to
+// the field that has the focus. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for
+// Backspace.
+inline void TypeInto(QWidget *field, const QString &keys)
 {
     QWidget *window = field->window();
     if (!window->isVisible())
@@ -66,6 +70,12 @@ inline void TypeAndLeave(QWidget *field, const QString &keys)
             KeyClicks(target, QString(c));
         }
     }
+}
+
+// TypeInto, then Tab until the field is left.
+inline void TypeAndLeave(QWidget *field, const QString &keys)
+{
+    TypeInto(field, keys);
     for (int i = 0; i < 8 && field->hasFocus(); ++i)
         KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
@@ -83,5 +93,25 @@ inline void MouseClick(QWidget *target, const QPoint &at)
                         Qt::NoModifier);
     QApplication::sendEvent(target, &release);
 }
+
+// Tells of each widget of the program as it is drawn, while it lives: what the operator gets to see of
+// a window that work keeps busy.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void(QWidget *)> drawn) : m_drawn(std::move(drawn))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            m_drawn(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_drawn;
+};
 
 } // namespace tnk::test

@@ -8,10 +8,17 @@
 #include "core/seams/logview_seam.h"
 #include "core/seams/not_available.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/progress_display.h"
+#include "core/widgets/splash_screen.h"
+#include "support/widget_probe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tnk::test;
 
@@ -264,6 +271,40 @@ TEST_F(LogUpgrade, Version4DataIsMigrated)
               QStringLiteral("BY_MUC"));
     EXPECT_TRUE(home->readFile(QStringLiteral("MYLOGV5Mig_Stat_Fields.TXT")).contains("\"mine\""));
     EXPECT_EQ(UpgradeState().V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
+}
+
+// An old log renumbered while it is upgraded at start-up: the splash screen shows its gauge moving
+// with the renumbering and puts it away when that is done.
+TEST_F(LogUpgrade, TheSplashScreensGaugeMovesWhileAnOldLogIsRenumbered)
+{
+    MakeOldLog(logFile, QStringLiteral("0403"));
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        for (int n = 1; n <= 25; ++n)
+            AddQso(c, n, QDate(2004, 1, 1).addDays(n).toString(Qt::ISODate), 0);
+    }
+    const struct KeepDisplay {
+        TProgressDisplay kept = ProgressDisplay();
+        ~KeepDisplay() { ProgressDisplay() = kept; }
+    } keep;
+    InstallProgressDisplay();
+    Tsplashscreen *splash = ShowSplashScreen();
+    std::vector<int> drawn;
+    {
+        const tnk::test::PaintWatch watch([&](QWidget *w) {
+            if (w == splash->Gauge())
+                drawn.push_back(splash->Gauge()->value());
+        });
+        Connect(logFile);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 25);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 11), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 21), drawn.end());
+    EXPECT_EQ(splash->Gauge()->maximum(), 25);
+    EXPECT_FALSE(splash->Gauge()->isVisible());
+    ReleaseSplashScreen();
 }
 
 TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)

@@ -10,11 +10,13 @@
 #include "core/maintenance/db_backup.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
+#include "core/shell/core_services.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/mode_list.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
@@ -694,6 +696,53 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     // Emptied boxes show no long path.
     window->Entry().ClearInfoBoxes();
     EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "");
+}
+
+// A day the month does not have is refused where it is typed, whichever way the field is left, and the
+// QSO keeps its date; the message comes from the dictionary.
+TEST_F(QsoEditWindow, ADateTheMonthDoesNotHaveIsRefusedAndTheFocusStaysInTheDate)
+{
+    InstallDateTypingMessage();
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("UPDATE LOGBOOK SET L_DATE = #03/15/2024# WHERE L_QSONR = 7");
+    ASSERT_TRUE(EditQSO(7));
+    TQSOEdit *window = QSOEditWindow();
+    auto *date = Control<QDateEdit>(window, "LDateEdit");
+    const auto stored = [window] {
+        return window->Entry().LogBook().FieldByName("L_DATE").AsDateTime().date();
+    };
+    const struct {
+        const char *keys;
+        Qt::Key leaving;
+        const char *message;
+    } cases[] = {
+        {"31022024", Qt::Key_Tab, "'31.02.2024' is not a valid date"},
+        {"29022023", Qt::Key_Return, "'29.02.2023' is not a valid date"},
+        {"31042024", Qt::Key_Tab, "'31.04.2024' is not a valid date"},
+    };
+    for (const auto &c : cases) {
+        boxes.clear();
+        tnk::test::TypeInto(date, c.keys);
+        KeyClick(date, c.leaving);
+        EXPECT_EQ(boxTexts(), QStringList{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), date) << c.keys;
+        EXPECT_EQ(stored(), QDate(2024, 3, 15)) << c.keys;
+        EXPECT_EQ(date->date(), QDate(2024, 3, 15)) << c.keys;
+    }
+    // The German text is the dictionary's.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    boxes.clear();
+    tnk::test::TypeInto(date, "31062024");
+    KeyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(boxTexts(), QStringList{"'31.06.2024' ist kein gültiges Datum"});
+    UnloadDictionary();
+    // A date that is one is taken, and Tab moves on.
+    boxes.clear();
+    tnk::test::TypeAndLeave(date, "30062024");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(stored(), QDate(2024, 6, 30));
+    tnk::dataset::DateTypingEnvironment() = {};
 }
 
 TEST_F(QsoEditWindow, TheRunningEndTimeStaysReadOnlyAsTheClockTicks)
