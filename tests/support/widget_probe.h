@@ -32,11 +32,12 @@ inline void type(QLineEdit *edit, const QString &text)
 }
 
 // A key pressed and released on the control.
-inline void KeyClick(QWidget *target, int key, const QString &text = QString())
+inline void KeyClick(QWidget *target, int key, const QString &text = QString(),
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
 }
 
@@ -49,7 +50,7 @@ inline void KeyClicks(QWidget *target, const QString &text)
 
 // Into a field of a shown, active window as Tab brings the operator there, the keys typed, each to
 // the field that has the focus. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for
-// Backspace.
+// Backspace, "\x19" for Ctrl+Delete.
 inline void TypeInto(QWidget *field, const QString &keys)
 {
     QWidget *window = field->window();
@@ -64,6 +65,8 @@ inline void TypeInto(QWidget *field, const QString &keys)
         if (c == u'\x01') {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
             QApplication::sendEvent(target, &press);
+        } else if (c == u'\x19') {
+            KeyClick(target, Qt::Key_Delete, QString(), Qt::ControlModifier);
         } else if (c == u'\x7f' || c == u'\b') {
             KeyClick(target, c == u'\b' ? Qt::Key_Backspace : Qt::Key_Delete);
         } else {
@@ -113,5 +116,20 @@ public:
 private:
     std::function<void(QWidget *)> m_drawn;
 };
+
+// A drag with the left button held, as the mouse gives it: pressed, moved half way and all the way,
+// released.
+inline void MouseDrag(QWidget *target, const QPoint &from, const QPoint &to)
+{
+    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
 
 } // namespace tnk::test

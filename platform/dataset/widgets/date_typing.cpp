@@ -406,6 +406,12 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             if (empty)
                 return true;
+            // Ctrl+A belongs to a command of the program, so the box is emptied without selecting.
+            if (key->modifiers() & Qt::ControlModifier) {
+                if (m_mayBeEmpty)
+                    Clear();
+                return true;
+            }
             if (all && m_mayBeEmpty) {
                 Clear();
                 return true;

@@ -6,7 +6,8 @@
 // year (a month shown by its name is typed as its number); sections left untyped take today's values
 // when the box is left. "." enters today (the
 // current time in a time box) unless a value is being typed, where it moves on like the separator.
-// Delete or Backspace over the whole text empties the box. Date boxes keep their pop-up calendar,
+// Delete or Backspace over the whole text empties the box, and so does Ctrl+Delete or Ctrl+Backspace
+// anywhere in it. Date boxes keep their pop-up calendar,
 // which opens on the current month when the box is empty. A read-only box takes none of this.
 //
 // The digits of the day and the month are taken as typed, so a date the month does not have (31

@@ -542,7 +542,7 @@ TEST_F(LogUpgrade, TemporaryDatabaseThatCannotBeMadeIsReportedAndTheLogStaysOpen
     EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("GRPTemp")));
 }
 
-TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
+TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheLogWithTheCopyAside)
 {
     CreateLogFile(logFile);
     {
@@ -558,7 +558,8 @@ TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
     Connect(logFile);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().buttons, TMsgBox::Yes | TMsgBox::No);
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookTemp")).toInt(), 2);
+    EXPECT_FALSE(MainConnection().TableOrViewExists(QStringLiteral("LogbookTemp")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookSortCopy")).toInt(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Logbook")).toInt(), 1);
 }
 

@@ -108,7 +108,9 @@ TEST_F(ConfigWindow, MissingEnvironmentIsNamedAndTextureCancelRemoves)
         return TMsgBox::Ok;
     });
     const QString missing = home.file("nowhere.env");
-    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool) { return missing; };
+    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool, const QString &) {
+        return missing;
+    };
     const int layers = map.LayerStore().Count();
     form.LoadEnvironment();
     ASSERT_EQ(errors.size(), 1);
@@ -116,7 +118,9 @@ TEST_F(ConfigWindow, MissingEnvironmentIsNamedAndTextureCancelRemoves)
     EXPECT_EQ(map.LayerStore().Count(), layers);
 
     map.SurfaceTextureName = "earth.bmp";
-    form.ChooseFile = [](const QString &, const QString &, const QString &, bool) { return QString(); };
+    form.ChooseFile = [](const QString &, const QString &, const QString &, bool, const QString &) {
+        return QString();
+    };
     form.ChooseTexture();
     EXPECT_TRUE(map.SurfaceTextureName.isEmpty());
 }
@@ -394,7 +398,7 @@ TEST_F(ConfigWindow, RefusedEnvironmentAndLayerFilesAreReportedWithTheirReason)
         return TMsgBox::Ok;
     });
     home.writeFile("deep.env", QByteArray("<a>").repeated(1000));
-    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool) {
+    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool, const QString &) {
         return home.file("deep.env");
     };
     form.LoadEnvironment();

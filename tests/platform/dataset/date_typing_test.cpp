@@ -114,6 +114,8 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
         {"\".\" in an empty date", Box::Date, true, ".", {today, QTime(0, 0)}},
         {"\".\" over a stored date", Box::Date, false, ".", {today, QTime(10, 15)}},
         {"Delete over everything", Box::Date, false, "\x01\x7f", {}},
+        {"Ctrl+Delete anywhere in the date", Box::Date, false, "\x19", {}},
+        {"Ctrl+Delete in date and time", Box::DateTime, false, "\x19", {}},
         {"a time", Box::Time, true, "1430", {QDate(1899, 12, 30), QTime(14, 30)}},
         {"a time typed with its separator", Box::Time, true, "14:30", {QDate(1899, 12, 30), QTime(14, 30)}},
         {"two-digit parts typed with their separators",

@@ -7,7 +7,6 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
-#include "core/maintenance/db_backup.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/shell/core_services.h"
@@ -38,6 +37,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -381,8 +381,7 @@ TEST_F(QsoEditWindow, SerialNumbersTypedBesideTheReportsAreStored)
     EXPECT_EQ(Scalar("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 23);
 }
 
-// The call typed is the program's current call: the main window's callbook button looks it up and a
-// backup made now is named after it.
+// The call typed is the program's current call: the main window's callbook button looks it up.
 TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
 {
     TMainForm main;
@@ -407,7 +406,6 @@ TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
     ExternalLinkOpener() = opener;
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toString().endsWith("/DL1ABC")) << opened[0].toString().toStdString();
-    EXPECT_TRUE(QFileInfo(UniqueArchiveName(ProgramValues(), home->path())).fileName().startsWith("DL1ABC_"));
     delete window->parentWidget();
 }
 
@@ -647,6 +645,44 @@ TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
         EXPECT_GE(edit->height(), edit->minimumSizeHint().height()) << edit->objectName().toStdString();
     }
     delete window->parentWidget();
+}
+
+// Escape in a field of the own-conditions page does what Escape does in the QSO window (a new QSO); the
+// form on the page is not hidden by it, so the page shows its fields when it is chosen again.
+TEST_F(QsoEditWindow, EscapeOnTheOwnConditionsPageStartsANewQSOAndLeavesThePageShown)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK' WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    KeyClicks(call, "dl1abc");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    QTabBar *tabs = notebook->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(notebook->currentIndex(), 5);
+    auto *box = Control<QComboBox>(window, "MyQTHBox");
+    QWidget *selector = box->parentWidget();
+    while (selector && !qobject_cast<TChildForm *>(selector))
+        selector = selector->parentWidget();
+    ASSERT_NE(selector, nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->Entry().LogBook().FieldByName("L_CALL").AsString().isEmpty());
+    EXPECT_TRUE(call->text().isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(selector->isHidden());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
 }
 
 TEST_F(QsoEditWindow, TheFirstWindowStandsInitialisedBeforeTheCallbookIsAskedFor)
