@@ -426,6 +426,27 @@ void TAssgnFields::FormActivate()
     PageChanged(OvcNotebook1->currentIndex());
     FillChoiceLists();
     LoadAll();
+    // The focus starts in the page's grid, at the row asked about, not on the row of tabs: the
+    // operator types there, and Return, which the grid leaves to the dialog, takes OK.
+    QWidget *start = nullptr;
+    switch (OvcNotebook1->currentIndex()) {
+    case FieldPage:
+        start = FldsGrid;
+        break;
+    case FormatPage:
+        start = TimeEdt;
+        break;
+    case BandPage:
+        start = BandGrid;
+        break;
+    case ModePage:
+        start = ModeGrid;
+        break;
+    default:
+        start = QSLGrid;
+        break;
+    }
+    start->setFocus(Qt::OtherFocusReason);
 }
 
 void TAssgnFields::PageChanged(int page)

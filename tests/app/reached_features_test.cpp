@@ -19,6 +19,7 @@
 #include "core/seams/not_available.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "country/band_list.h"
 #include "country/country_fixture.h"
@@ -26,6 +27,8 @@
 #include "logview/report.h"
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/report_window.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_view.h"
 #include "qsl/ui/qsl_print_wizard.h"
 #include "qso/qso_entry_services.h"
 #include "qso/ui/qso_edit.h"
@@ -36,8 +39,6 @@
 #include "stats/ui/quick_view_window.h"
 #include "stats/ui/stat_cell_qsos.h"
 #include "stats/ui/stat_win_form.h"
-#include "core/seams/stats_seam.h"
-#include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -440,7 +442,10 @@ TEST_P(DeletedQSO, LeavesTheStatisticsUnderItsOwnKey)
     TQuickViewForm *quick = QuickView();
     ASSERT_NE(quick, nullptr);
     EXPECT_EQ(quick->ShownKey(), "K");
-    EXPECT_EQ(quick->Table()->model()->index(0, 1).data().toString(), "!");
+    // The report's one cell, 20m in all modes: never worked.
+    QAbstractItemModel *cells = quick->Table()->model();
+    ASSERT_EQ(cells->rowCount() * cells->columnCount(), 1);
+    EXPECT_EQ(cells->index(0, 0).data().toString(), "!");
 }
 
 INSTANTIATE_TEST_SUITE_P(From, DeletedQSO, ::testing::Values("statistics window", "log view", "QSO window"),
@@ -451,6 +456,80 @@ INSTANTIATE_TEST_SUITE_P(From, DeletedQSO, ::testing::Values("statistics window"
                                      c = '_';
                              return name;
                          });
+
+// ---- the statistic quick view's choice -----------------------------------------------------------
+
+// "Statistik-Quick-View" asks for the award to show. OK or Return with no award chosen (the focus on
+// the "Private" group row, or the chosen row unselected) leaves the choice open; Cancel then opens
+// nothing. An award chosen opens its quick view.
+TEST_F(ThroughTheProgram, TheQuickViewsChoiceWithoutAnAwardStaysOpen)
+{
+    MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
+                             "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
+    MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
+                             "VALUES (4, 'My DXCC', 1, '20m', 'ALLModes', '', 1)");
+    ReloadSTCheckStatList(MainConnection());
+    AddQSO(1, "DL1AA", 5, "DL");
+    OpenMainWindow();
+    const auto quickViews = [] {
+        int count = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            count += qobject_cast<TQuickViewForm *>(w) != nullptr;
+        return count;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QTreeView *)> choose; // leaves no award chosen
+        bool okButton;
+    };
+    const auto clickGroup = [](QTreeView *view) {
+        const QModelIndex group = view->model()->index(0, 0);
+        ASSERT_EQ(group.data().toString(), TranslateText("Private"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(group).center());
+        ASSERT_EQ(view->currentIndex(), group);
+    };
+    const auto unselect = [](QTreeView *view) {
+        const QModelIndex award = view->currentIndex();
+        ASSERT_TRUE(award.parent().isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(award).center());
+        ASSERT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+    };
+    for (const Case &c :
+         {Case{"group row, Return", clickGroup, false}, Case{"group row, OK", clickGroup, true},
+          Case{"unselected, Return", unselect, false}, Case{"unselected, OK", unselect, true}}) {
+        SCOPED_TRACE(c.what);
+        bool stayedOpen = false;
+        onModal = [&](QDialog &dialog) {
+            dialog.show();
+            auto *view = control<QTreeView>(&dialog, "AwardView");
+            c.choose(view);
+            if (c.okButton)
+                QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+            else
+                KeyClick(view, Qt::Key_Return);
+            stayedOpen = dialog.isVisible() && dialog.result() == QDialog::Rejected;
+            QTest::mouseClick(control<QPushButton>(&dialog, "CancelBtn"), Qt::LeftButton);
+            return dialog.result();
+        };
+        MenuItem("StatistikQuickView1")->trigger();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(quickViews(), 0);
+    }
+    // Chosen with the mouse and Return, the award opens.
+    onModal = [&](QDialog &dialog) {
+        dialog.show();
+        auto *view = control<QTreeView>(&dialog, "AwardView");
+        const QModelIndex award = view->model()->index(0, 0, view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(award).center());
+        KeyClick(view, Qt::Key_Return);
+        return dialog.result();
+    };
+    MenuItem("StatistikQuickView1")->trigger();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(quickViews(), 1);
+}
 
 // ---- log views ----------------------------------------------------------------------------------------
 
