@@ -426,26 +426,29 @@ void TAssgnFields::FormActivate()
     PageChanged(OvcNotebook1->currentIndex());
     FillChoiceLists();
     LoadAll();
-    // The focus starts in the page's grid, at the row asked about, not on the row of tabs: the
-    // operator types there, and Return, which the grid leaves to the dialog, takes OK.
-    QWidget *start = nullptr;
+    // The focus does not start on the row of tabs: it starts in the page's grid at the row asked about,
+    // else on OK (a grid taking the focus without a row would make its first row the one acted on).
+    // From either, Return takes OK.
+    QTableWidget *grid = nullptr;
     switch (OvcNotebook1->currentIndex()) {
     case FieldPage:
-        start = FldsGrid;
-        break;
-    case FormatPage:
-        start = TimeEdt;
+        grid = FldsGrid;
         break;
     case BandPage:
-        start = BandGrid;
+        grid = BandGrid;
         break;
     case ModePage:
-        start = ModeGrid;
+        grid = ModeGrid;
+        break;
+    case QSLPage:
+        grid = QSLGrid;
         break;
     default:
-        start = QSLGrid;
         break;
     }
+    QWidget *start = OvcNotebook1->currentIndex() == FormatPage ? static_cast<QWidget *>(TimeEdt) : OKBut;
+    if (grid && grid->currentIndex().isValid())
+        start = grid;
     start->setFocus(Qt::OtherFocusReason);
 }
 

@@ -399,15 +399,15 @@ TEST_P(DeletedQSO, LeavesTheStatisticsUnderItsOwnKey)
 
     answers = {TMsgBox::Yes};
     if (statistics) {
-        // A double click on the 20m cell of K lists its QSO; "Löschen" deletes it.
+        // A double click on the 20m cell of K (the row's one cell) lists its QSO; "Löschen" deletes it.
         QTableView *table = statistics->StatTable();
-        QAbstractItemModel *m = table->model();
+        const TStatReportList &report = statistics->Report();
         int row = -1;
-        for (int r = 1; r < m->rowCount(); ++r)
-            if (m->data(m->index(r, 0)).toString() == "K")
-                row = r;
-        ASSERT_GT(row, 0);
-        const QModelIndex cell = m->index(row, 1);
+        for (int r = 1; r <= report.RowCount(); ++r)
+            if (report.RowKeyText(r) == "K")
+                row = r - 1;
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = table->model()->index(row, 0);
         table->scrollTo(cell);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
