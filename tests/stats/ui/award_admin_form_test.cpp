@@ -153,8 +153,9 @@ TEST_F(AwardAdmin, StatusButtonsCarryTheStatusImages)
     QImage green(16, 16, QImage::Format_RGB32);
     green.fill(Qt::green);
     ASSERT_TRUE(green.save(own, "BMP"));
-    SettingsIni().WriteString("StatisticProperties", "ImageFile_7", own);
+    // Freed first: the module writes its properties back as it goes.
     FreeStatisticDataModule(SettingsIni());
+    SettingsIni().WriteString("StatisticProperties", "ImageFile_7", own);
     AddQso(1, "DL", k20m, kCW, 1, 0, 1);
     Open();
     const auto shown = [this](const char *action) {

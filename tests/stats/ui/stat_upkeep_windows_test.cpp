@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -134,6 +135,8 @@ TEST_F(StatUpkeepWindows, TheConflictsProposalIsPickedFromTheMovableFieldsWithHe
         const QRect cell = tree->visualItemRect(row).adjusted(tree->header()->sectionPosition(2), 0, 0, 0);
         tnk::test::MouseClick(tree->viewport(), QPoint(cell.left() + 5, cell.center().y()));
         tnk::test::KeyClick(tree->viewport(), Qt::Key_F2);
+        // An editor closed by the click is deleted later: only an open one is found.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return tree->findChild<QComboBox *>("ProposedFieldBox");
     };
     QComboBox *box = pick(mine);
