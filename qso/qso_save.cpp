@@ -530,11 +530,24 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
     try {
         DBBeginTrans(m_log, m_logState);
         if (LoadQSO(qsoNr)) {
-            if (!PQTH().Active())
-                PQTH().Open();
-            PQTH().Cancel();
+            TDataSet &pqth = PQTH();
+            if (!pqth.Active())
+                pqth.Open();
+            pqth.Cancel();
+            // The statistics lose the QSO under the keys of its own worked QTH, not of the QTH the
+            // window showed last; a QSO whose QTH row is gone has no such keys.
+            const bool qthFound = pqth.Locate(S("P_QTHID"), {Value(LogBook(), "L_QTHID")});
+            if (!qthFound)
+                pqth.Insert();
             RememberLoadedQSO();
-            LoadStatCheck(m_statPanel.Check.get());
+            {
+                // The window's country and region lists belong to the QSO it showed.
+                const QScopedValueRollback<int> dxcc(DXCCIndex, -1);
+                const QScopedValueRollback<int> region(RegionIndex, -1);
+                LoadStatCheck(m_statPanel.Check.get());
+            }
+            if (!qthFound)
+                pqth.Cancel();
             UpdateStatistics(3, OldQSLReceived, IdOf(Value(LogBook(), "L_MyQTHID")));
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;

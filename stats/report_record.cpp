@@ -33,6 +33,24 @@ bool WarningYes(QWidget *parent, const QString &text)
                                    TMsgBox::No}) == TMsgBox::Yes;
 }
 
+// An award's stored query goes with its name. ActiveAward, made for the award last opened, then reads
+// a query that is gone and fails on every use: it goes too, until an award is opened again.
+void DropAwardView(tnk::jet::Connection &jet, const QString &awardName)
+{
+    const QString view = AwardViewName(awardName);
+    if (jet.viewExists(view))
+        jet.dropView(view);
+    const QString active = QStringLiteral("ActiveAward");
+    if (!jet.viewExists(active))
+        return;
+    try {
+        jet.query(QStringLiteral("SELECT * FROM ActiveAward WHERE 1 = 0"));
+    } catch (const std::exception &e) {
+        qCInfo(lcStats) << "ActiveAward read the query of" << awardName << "and goes with it:" << e.what();
+        jet.dropView(active);
+    }
+}
+
 bool ConfirmDeleteOf(QWidget *parent, const QString &name)
 {
     const QString key = QStringLiteral("msdel");
@@ -224,6 +242,16 @@ void TStatisticReportRecord::Save(TZDQ_ADOConnection &db, const TTNKINI &ini, QW
             const bool insert = foundId == 0;
             if (insert)
                 RepID = NextID(db);
+            // The name and kind the row has before it is written: a renamed award leaves its old
+            // stored query behind otherwise.
+            QString oldAward;
+            if (!insert) {
+                tnk::jet::Query old = db.OpenQuery(
+                    QStringLiteral("SELECT NAME, StatID FROM %1 WHERE REPID = :id").arg(TableName),
+                    {{"id", RepID}});
+                if (old.next() && RowInt(old.value(1)) > 0)
+                    oldAward = old.value(0).toString();
+            }
             const tnk::jet::Params params{{"id", RepID},
                                           {"name", Name.left(30)},
                                           {"descr", Description.left(80)},
@@ -250,6 +278,10 @@ void TStatisticReportRecord::Save(TZDQ_ADOConnection &db, const TTNKINI &ini, QW
                     params);
             Modified = false;
             posted = true;
+            if (!oldAward.isEmpty() && (AwardID() == 0 || AwardViewName(oldAward).compare(
+                                                               AwardViewName(Name.left(30)),
+                                                               Qt::CaseInsensitive) != 0))
+                DropAwardView(db.Jet(), oldAward);
         }
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report save failed:" << e.what();
@@ -284,8 +316,8 @@ void TStatisticReportRecord::Delete(TZDQ_ADOConnection &db, const TTNKINI &ini, 
             jet.rollback();
             throw;
         }
-        if (award > 0 && jet.viewExists(AwardViewName(Name)))
-            jet.dropView(AwardViewName(Name));
+        if (award > 0)
+            DropAwardView(jet, Name);
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "report delete failed:" << e.what();
         ErrorBox(parent, TranslateText(QStringLiteral("FATALERROR")) + QStringLiteral(": ") +

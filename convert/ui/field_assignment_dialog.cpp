@@ -426,6 +426,30 @@ void TAssgnFields::FormActivate()
     PageChanged(OvcNotebook1->currentIndex());
     FillChoiceLists();
     LoadAll();
+    // The focus does not start on the row of tabs: it starts in the page's grid at the row asked about,
+    // else on OK (a grid taking the focus without a row would make its first row the one acted on).
+    // From either, Return takes OK.
+    QTableWidget *grid = nullptr;
+    switch (OvcNotebook1->currentIndex()) {
+    case FieldPage:
+        grid = FldsGrid;
+        break;
+    case BandPage:
+        grid = BandGrid;
+        break;
+    case ModePage:
+        grid = ModeGrid;
+        break;
+    case QSLPage:
+        grid = QSLGrid;
+        break;
+    default:
+        break;
+    }
+    QWidget *start = OvcNotebook1->currentIndex() == FormatPage ? static_cast<QWidget *>(TimeEdt) : OKBut;
+    if (grid && grid->currentIndex().isValid())
+        start = grid;
+    start->setFocus(Qt::OtherFocusReason);
 }
 
 void TAssgnFields::PageChanged(int page)

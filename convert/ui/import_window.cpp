@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -331,9 +332,12 @@ void TTNKConvForm::ConvButtonClick()
         ShowErrorMessage(QString::fromUtf8(error.what()), this);
         return;
     }
-    // The choice of working conditions applies to this import only.
+    // The choice of working conditions applies to this import only: the own station chosen stays
+    // current until the QSOs are stored, so that they are measured from its place, and is put back
+    // however the run ends.
     TLogDBState &state = LogDBState();
     const TOwnStationSnapshot before = TOwnStationSnapshot::Take(state, ProgramValues());
+    auto restore = qScopeGuard([&state, &before] { before.Restore(state, ProgramValues()); });
     try {
         AskWorkingConditions();
         m_converter->OwnQTHID = state.CurrentMyQTHID;
@@ -342,7 +346,6 @@ void TTNKConvForm::ConvButtonClick()
     } catch (const std::exception &error) {
         ShowErrorMessage(QString::fromUtf8(error.what()), this);
     }
-    before.Restore(state, ProgramValues());
     if (m_cancel)
         return;
 
@@ -362,6 +365,8 @@ void TTNKConvForm::ConvButtonClick()
         success = false;
     }
     m_running = false;
+    restore.dismiss();
+    before.Restore(state, ProgramValues());
     if (m_shownPending)
         PaintRecord(); // the last record read stays in view
     // The reasons of the rejections and the fields the log had no place for, below the records' lines.

@@ -24,12 +24,14 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -302,6 +304,16 @@ void TAwardAdminForm::BuildToolBars()
     QAction *rejected = action("actRejected", QStringLiteral("Rejected"),
                                [this] { SetStatusOfChecked(TAwardStatus::Rejected); });
     QAction *remove = action("actDelete", QStringLiteral("Delete"), [this] { SetStatusOfChecked(-1); });
+    // The buttons of the statuses carry the statuses' images as the statistics show them.
+    const auto &images = GetStatisticDataModule(SettingsIni()).StatisticImageList;
+    const auto image = [&images](int status) {
+        return QIcon(QPixmap::fromImage(images[size_t(TStatusCodes::StatusIndex(status))]));
+    };
+    accept->setIcon(image(TAwardStatus::Selected));
+    submitted->setIcon(image(TAwardStatus::Submitted));
+    credited->setIcon(image(TAwardStatus::Credited));
+    rejected->setIcon(image(TAwardStatus::Rejected));
+    m_markBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QAction *style = action("actStyle", QStringLiteral("Style"), [this] {
         if (QTreeView *grid = CurrentGrid()) {
             EditViewStyle(grid);

@@ -322,6 +322,9 @@ void TQuickViewForm::ChangeReport()
         return;
     GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID = m_report->StatID;
     StatsSeam().ShowStatRepSelection(0);
+    // Left without a statistic, the view keeps the one it shows.
+    if (GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID <= 0)
+        return;
     try {
         LoadReport();
     } catch (const std::exception &e) {
@@ -407,8 +410,11 @@ void ShowQuickView(const QString &windowName)
 {
     if (!LoadWindowStatisticReport(MainConnection(), SettingsIni(), windowName))
         return;
-    const QString name = windowName == QLatin1String("Default") ? QString() : windowName;
     const qint32 statID = GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID;
+    // Without a statistic there is nothing to show.
+    if (statID <= 0)
+        return;
+    const QString name = windowName == QLatin1String("Default") ? QString() : windowName;
     TStQuickViewController &views = GetStQuickViewController();
     for (int i = 0; i < views.Count(); ++i) {
         auto &item = static_cast<TStQuickViewWindowItem &>(views.Item(i));

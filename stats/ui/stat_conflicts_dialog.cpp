@@ -1,7 +1,10 @@
 #include "stats/ui/stat_conflicts_dialog.h"
 
+#include "core/base/help_topics.h"
+#include "core/base/program_environment.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/widgets/base_forms.h"
 #include "core/widgets/dialog_presenter.h"
 #include "stats/logging.h"
 #include "stats/stat_conflicts.h"
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,6 +27,36 @@
 namespace {
 
 enum Column { ColName, ColField, ColProposed, ColCheck, ColID };
+
+const QString kConflictsHelpTopic = tnk::help::At(tnk::help::StatisticViews, "StatisticConflicts");
+
+// "Prop. Field" is picked from the columns a statistic's keys can move to.
+class TProposedFieldDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("ProposedFieldBox"));
+        box->addItems(MovableStatFields());
+        // Chosen from the list, the value is taken at once, not only when the cell is left.
+        connect(box, &QComboBox::activated, this, [this, box] {
+            emit const_cast<TProposedFieldDelegate *>(this)->commitData(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(box->findText(index.data().toString(), Qt::MatchFixedString));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QString chosen = static_cast<QComboBox *>(editor)->currentText();
+        if (!chosen.isEmpty())
+            model->setData(index, chosen);
+    }
+};
 
 } // namespace
 
@@ -40,6 +74,9 @@ TStatConflicts::TStatConflicts(QWidget *parent) : QDialog(parent)
                              TranslateText(QStringLiteral("Check SQL")), QStringLiteral("STATID")});
     m_tree->setColumnHidden(ColID, true);
     m_tree->header()->resizeSection(ColName, 220);
+    m_tree->setItemDelegateForColumn(ColProposed, new TProposedFieldDelegate(m_tree));
+    m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                            QAbstractItemView::EditKeyPressed);
     layout->addWidget(m_tree, 1);
     auto *form = new QFormLayout;
     m_statistic = new QLineEdit;
@@ -60,13 +97,23 @@ TStatConflicts::TStatConflicts(QWidget *parent) : QDialog(parent)
     m_change->setObjectName(QStringLiteral("ChangeFieldBtn"));
     auto *close = new QPushButton(TranslateText(QStringLiteral("Schliessen")));
     close->setObjectName(QStringLiteral("CloseBtn"));
+    auto *help = new QPushButton(TranslateText(QStringLiteral("Hilfe")));
+    help->setObjectName(QStringLiteral("HelpBtn"));
     buttons->addStretch();
     buttons->addWidget(m_change);
     buttons->addWidget(close);
+    buttons->addWidget(help);
+    SetWindowHelpKeyword(this, kConflictsHelpTopic);
     layout->addLayout(buttons);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ShowSelected(); });
     connect(m_change, &QPushButton::clicked, this, [this] { ChangeField(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kConflictsHelpTopic); });
+    // A proposal picked for the row shown becomes its new field.
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (column == ColProposed && item == m_tree->currentItem())
+            ShowSelected();
+    });
     resize(760, 520);
     Fill();
 }
@@ -89,6 +136,8 @@ void TStatConflicts::Fill()
             item->setText(ColProposed, isPrivate ? ProposedStatField(r.FIELD) : QString());
             item->setText(ColCheck, CheckSQLFromWhere(r.CheckSQL));
             item->setText(ColID, QString::number(r.STATID));
+            if (isPrivate)
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
     } catch (const std::exception &e) {
         qCWarning(lcStats) << "the definitions for the conflicts window:" << e.what();

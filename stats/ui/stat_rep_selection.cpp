@@ -260,7 +260,13 @@ TStatRepEingabe::TStatRepEingabe(QWidget *parent) : QDialog(parent)
     main->addWidget(m_reportPanel, 2);
 
     SetWindowHelpKeyword(this, QString::fromUtf8(tnk::help::StatisticViews));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // OK, and Return from the lists, take only what is chosen; without a choice the dialog stays.
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (Chosen())
+            accept();
+        else
+            QApplication::beep();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     for (QTreeView *view : {m_awardView, m_statView, m_reportView})
@@ -375,6 +381,19 @@ void TStatRepEingabe::RowFocused(QTreeView *view, const QModelIndex &current)
         return;
     }
     Record().LoadReport(MainConnection(), id, name, row.data(kKindRole).toInt() == 2);
+}
+
+bool TStatRepEingabe::Chosen() const
+{
+    const bool awards = m_pages->currentWidget() == m_awardTab;
+    const QTreeView *view = awards ? m_awardView : m_reportView;
+    const QModelIndex current = view->currentIndex();
+    if (!IsDataRow(current) || !view->selectionModel()->isSelected(current.siblingAtColumn(0)))
+        return false;
+    // A plain report is shown for a statistic, an award brings its own.
+    const TStatisticReportRecord &record =
+        m_editor ? m_editor->EditRecord : GetStatisticDataModule(SettingsIni()).CurrentReport;
+    return awards || record.CurrentStatID > 0;
 }
 
 void TStatRepEingabe::PageChanged()

@@ -38,6 +38,8 @@ private:
     static void FocusFirst(QTreeView *view);
     void RowFocused(QTreeView *view, const QModelIndex &current);
     void Requery();
+    // The page shows a chosen award, or a chosen report with a statistic.
+    bool Chosen() const;
 
     QTabWidget *m_pages = nullptr;
     QWidget *m_awardTab = nullptr;

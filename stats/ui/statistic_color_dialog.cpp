@@ -6,6 +6,7 @@
 #include "platform/grid/widgets/font_color_dialog.h"
 #include "stats/logging.h"
 #include "stats/report_record.h"
+#include "stats/status_images.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -86,6 +87,8 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
                                   int(i));
     auto *loadImage = new QPushButton(TranslateText(QStringLiteral("Load from file")), this);
     loadImage->setObjectName(QStringLiteral("LoadImage"));
+    m_imageFile = new QLineEdit(this);
+    m_imageFile->setObjectName(QStringLiteral("ImageFileEdit"));
     m_sampleImage = new QLabel(this);
     m_sampleImage->setObjectName(QStringLiteral("SampleImage"));
     m_sampleImage->setFixedSize(20, 20);
@@ -120,6 +123,8 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     edits->addWidget(m_sampleText, 5, 1);
     edits->addWidget(m_sampleImage, 6, 0);
     edits->addWidget(loadImage, 6, 1);
+    edits->addWidget(new QLabel(TranslateText(QStringLiteral("Image File")), this), 7, 0);
+    edits->addWidget(m_imageFile, 7, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(current);
     layout->addWidget(selected);
@@ -136,6 +141,7 @@ TStatisticColorDLG::TStatisticColorDLG(QWidget *parent) : QDialog(parent)
     connect(font, &QPushButton::clicked, this, &TStatisticColorDLG::ChooseFont);
     connect(m_standardImages, &QComboBox::activated, this, &TStatisticColorDLG::ChooseStandardImage);
     connect(loadImage, &QPushButton::clicked, this, &TStatisticColorDLG::LoadImageFile);
+    connect(m_imageFile, &QLineEdit::textEdited, this, &TStatisticColorDLG::ImageFileTyped);
     Refresh();
     m_grid->setCurrentCell(0, 0);
 }
@@ -194,6 +200,7 @@ void TStatisticColorDLG::ChooseStandardImage(int position)
     // A file would win over the choice at the next start.
     m_copy.SetImageFile(index, QString());
     Refresh();
+    ShowImageFile(m_grid->currentRow());
 }
 
 void TStatisticColorDLG::LoadImageFile()
@@ -216,6 +223,29 @@ void TStatisticColorDLG::LoadImageFile()
     m_images[size_t(index)] = loaded;
     m_copy.SetImageFile(index, file);
     Refresh();
+    ShowImageFile(m_grid->currentRow());
+}
+
+void TStatisticColorDLG::ImageFileTyped(const QString &file)
+{
+    const int index = RowIndex(m_grid->currentRow());
+    if (index < 0)
+        return;
+    m_copy.SetImageFile(index, file.trimmed());
+    // What the next start shows for the row: the images in force are worked out as they are at start.
+    std::array<QImage, TStatisticViewPropertieList::Count> images;
+    for (int i = 0; i < TStatisticViewPropertieList::Count; ++i)
+        images[size_t(i)] = TStatusImages::Designed(i);
+    m_copy.LoadImages(images, GetStatisticDataModule(SettingsIni()).StatisticImageSelectionList);
+    m_images[size_t(index)] = images[size_t(index)];
+    Refresh();
+}
+
+void TStatisticColorDLG::ShowImageFile(int row)
+{
+    const QString file = m_copy.ImageFile(RowIndex(row));
+    if (m_imageFile->text() != file)
+        m_imageFile->setText(file);
 }
 
 void TStatisticColorDLG::ShowRow(int row)
@@ -223,6 +253,7 @@ void TStatisticColorDLG::ShowRow(int row)
     const int index = RowIndex(row);
     if (index >= 0)
         m_text->setText(m_copy.Text(index));
+    ShowImageFile(row);
     ShowSamples(row);
 }
 

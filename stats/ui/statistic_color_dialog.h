@@ -40,6 +40,10 @@ private:
     void ShowSamples(int row);
     void ChooseStandardImage(int position);
     void LoadImageFile();
+    // The image file typed for the current row: the row shows that file's image, or without a
+    // readable file the chosen standard image, else its designed one.
+    void ImageFileTyped(const QString &file);
+    void ShowImageFile(int row);
 
     TStatisticViewPropertieList m_copy;
     std::array<QImage, TStatisticViewPropertieList::Count> m_images;
@@ -52,6 +56,7 @@ private:
     QCheckBox *m_useColor = nullptr;
     QSpinBox *m_colWidth = nullptr;
     QLineEdit *m_text = nullptr;
+    QLineEdit *m_imageFile = nullptr;
 };
 
 // Shows the dialog modally.

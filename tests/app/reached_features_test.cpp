@@ -19,6 +19,7 @@
 #include "core/seams/not_available.h"
 #include "core/seams/qsl_seam.h"
 #include "core/seams/qso_seam.h"
+#include "core/seams/stats_seam.h"
 #include "core/shell/main_window.h"
 #include "country/band_list.h"
 #include "country/country_fixture.h"
@@ -26,6 +27,8 @@
 #include "logview/report.h"
 #include "logview/ui/grid_log_window.h"
 #include "logview/ui/report_window.h"
+#include "platform/grid/widgets/db_grid.h"
+#include "platform/grid/widgets/grid_view.h"
 #include "qsl/ui/qsl_print_wizard.h"
 #include "qso/qso_entry_services.h"
 #include "qso/ui/qso_edit.h"
@@ -33,6 +36,9 @@
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
+#include "stats/ui/quick_view_window.h"
+#include "stats/ui/stat_cell_qsos.h"
+#include "stats/ui/stat_win_form.h"
 #include "support/widget_probe.h"
 
 #include <QAction>
@@ -51,6 +57,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,20 +81,25 @@ template <class F> bool waitFor(F condition, int ms = 5000)
 
 class ThroughTheProgram : public tnk::test::ProgramOnLogTest {
 protected:
-    // A QSO with its call-book row and worked QTH.
-    void AddQSO(int nr, const QString &call, int band, const QString &dxcc)
+    // A QSO with its worked QTH ("Home") and a call-book row; or, given the call-book row of an earlier
+    // QSO, a QSO of that station from another QTH ("Trip").
+    void AddQSO(int nr, const QString &call, int band, const QString &dxcc, int callId = 0)
     {
-        MainConnection().Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (:nr, :call)",
-                                 {{"nr", nr}, {"call", call}});
-        MainConnection().Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (:nr, :nr, "
-                                 "'Home', :dxcc)",
-                                 {{"nr", nr}, {"dxcc", dxcc}});
+        const QString qthName = callId == 0 ? "Home" : "Trip";
+        if (callId == 0) {
+            callId = nr;
+            MainConnection().Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (:nr, :call)",
+                                     {{"nr", nr}, {"call", call}});
+        }
+        MainConnection().Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (:nr, :cid, "
+                                 ":name, :dxcc)",
+                                 {{"nr", nr}, {"cid", callId}, {"name", qthName}, {"dxcc", dxcc}});
         MainConnection().Execute(
             "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
             "L_MyQTHID, "
             "L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, L_DATE, L_TIME) "
-            "VALUES (:nr, :call, :nr, :nr, 0, :band, 3, 1, 0, 0, 0, 0, 0, #05/01/2024#, #12:00:00#)",
-            {{"nr", nr}, {"call", call}, {"band", band}});
+            "VALUES (:nr, :call, :cid, :nr, 0, :band, 3, 1, 0, 0, 0, 0, 0, #05/01/2024#, #12:00:00#)",
+            {{"nr", nr}, {"call", call}, {"cid", callId}, {"band", band}});
     }
     TQSOEdit *OpenQSOWindow()
     {
@@ -287,6 +302,233 @@ TEST_F(ThroughTheProgram, TheEndReleasesTheSpotListWhileTheCheckerRowsItUsesExis
 
     RunProcessEndReleases();
     EXPECT_EQ(*lowestFreeAtEnd, listRow);
+}
+
+// ---- deleted QSOs and the statistics held in memory ---------------------------------------------------
+
+// K1ABC worked on 20m at home (K) and on a trip (KH6), DL1AA (DL) beside; the DXCC statistic held for
+// the spot window and shown in a quick view. The QSO window shows the trip QSO while the home QSO is
+// deleted, in turn from each window that deletes QSOs.
+class DeletedQSO : public ThroughTheProgram, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        ThroughTheProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
+                                 "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
+        MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
+                                 "VALUES (4, 'DX', 1, '20m', 'ALLModes', '', 0)");
+        ReloadSTCheckStatList(MainConnection());
+        AddQSO(1, "DL1AA", 5, "DL");
+        AddQSO(2, "K1ABC", 5, "K");
+        AddQSO(3, "K1ABC", 5, "KH6", 2);
+        // A window of the saved desktop names its statistic and report.
+        SettingsIni().WriteString("DXCC view", "Statistic", "DXCC,1");
+        SettingsIni().WriteString("DXCC view", "Report", "DX,4,PRIV");
+        OpenMainWindow();
+        // What the DX spot window holds when it opens.
+        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
+        spots = GetPKList(SettingsIni());
+        ASSERT_NE(spots, nullptr);
+    }
+    // The spot window's status of a spot of the call on 20m (1 new, 3 worked).
+    int SpotStatus(const QString &call)
+    {
+        ++minute;
+        TPkLine *spot = spots->ProcessText(
+            QStringLiteral("DX de N0CALL:  14025.0  %1  CQ  12%2Z\a").arg(call).arg(minute, 2, 10, QChar('0')));
+        return spot ? spot->GetStatStatus(1) : -1;
+    }
+    TQuickViewForm *QuickView()
+    {
+        TStQuickViewController &views = GetStQuickViewController();
+        for (int i = 0; i < views.Count(); ++i)
+            if (auto *w = qobject_cast<TQuickViewForm *>(
+                    static_cast<TStQuickViewWindowItem &>(views.Item(i)).Window.data()))
+                return w;
+        return nullptr;
+    }
+    // Clicks the rows of the table one after the other until the one clicked is the one wanted.
+    static bool ClickRowWhere(QAbstractItemView *view, const std::function<bool(int row)> &wanted)
+    {
+        QAbstractItemModel *m = view->model();
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex at = m->index(row, 0);
+            view->scrollTo(at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            if (view->currentIndex().row() == row && wanted(row))
+                return true;
+        }
+        return false;
+    }
+
+    TPKList *spots = nullptr;
+    int minute = 0;
+};
+
+TEST_P(DeletedQSO, LeavesTheStatisticsUnderItsOwnKey)
+{
+    StatsSeam().OpenStatQuickView("DXCC view");
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(QuickView(), nullptr) << boxTexts().join(" | ").toStdString();
+    for (const char *call : {"K1XYZ", "KH6XYZ", "DL2ZZ"})
+        ASSERT_EQ(SpotStatus(call), 3) << call << " worked on 20m";
+
+    const std::string path = GetParam();
+    QPointer<TStatwinForm> statistics;
+    QPointer<TGridLogWindow> view;
+    if (path == "statistics window") {
+        StatsSeam().OpenStatWinForm("DXCC view");
+        QCoreApplication::sendPostedEvents();
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *form = qobject_cast<TStatwinForm *>(w))
+                statistics = form;
+        ASSERT_NE(statistics, nullptr) << boxTexts().join(" | ").toStdString();
+    } else if (path == "log view") {
+        view = qobject_cast<TGridLogWindow *>(LogviewSeam().OpenGridLogWindow("MyView"));
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+    }
+    // The QSO window shows the trip: its QTH is the one the window holds when the home QSO goes.
+    ASSERT_TRUE(EditQSO(3));
+    TQSOEdit *window = QSOEditWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Entry().PQTH().FieldByName("P_DXCC").AsString(), "KH6");
+
+    answers = {TMsgBox::Yes};
+    if (statistics) {
+        // A double click on the 20m cell of K (the row's one cell) lists its QSO; "Löschen" deletes it.
+        QTableView *table = statistics->StatTable();
+        const TStatReportList &report = statistics->Report();
+        int row = -1;
+        for (int r = 1; r <= report.RowCount(); ++r)
+            if (report.RowKeyText(r) == "K")
+                row = r - 1;
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = table->model()->index(row, 0);
+        table->scrollTo(cell);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        TStatCalls *list = StatCallsWindow();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(ClickRowWhere(list->Grid(), [](int) { return true; }));
+        control<QPushButton>(list, "DeleteBtn")->click();
+    } else if (view) {
+        ASSERT_TRUE(ClickRowWhere(view->GridControl()->View(),
+                                  [&view](int) { return view->CurrentQSONr(true) == 2; }));
+        control<QToolButton>(view, "DeleteBtn")->click();
+    } else {
+        // The station's QSOs below the entry: the home QSO beside the trip shown.
+        tnk::dataset::TDataSet &listed = window->Entry().PrevQSO();
+        const int nrField = listed.FieldByName("L_QSONR").Index();
+        ASSERT_TRUE(ClickRowWhere(control<QAbstractItemView>(window, "PrevQSOGrid"), [&](int row) {
+            return listed.RowValue(row, nrField).toInt() == 2;
+        }));
+        control<QPushButton>(window, "PrevQSODeleteBtn")->click();
+    }
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR = 2").toInt(), 0)
+        << boxTexts().join(" | ").toStdString();
+
+    // K was worked on 20m by the deleted QSO alone; the trip and DL keep theirs.
+    EXPECT_EQ(SpotStatus("K2XYZ"), 1);
+    EXPECT_EQ(SpotStatus("KH6ABC"), 3);
+    EXPECT_EQ(SpotStatus("DL3ZZ"), 3);
+    // The quick view of the call typed anew shows K new on 20m.
+    window = QSOEditWindow();
+    ASSERT_NE(window, nullptr);
+    TypeCall(window, "k1abc");
+    TQuickViewForm *quick = QuickView();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->ShownKey(), "K");
+    // The report's one cell, 20m in all modes: never worked.
+    QAbstractItemModel *cells = quick->Table()->model();
+    ASSERT_EQ(cells->rowCount() * cells->columnCount(), 1);
+    EXPECT_EQ(cells->index(0, 0).data().toString(), "!");
+}
+
+INSTANTIATE_TEST_SUITE_P(From, DeletedQSO, ::testing::Values("statistics window", "log view", "QSO window"),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+// ---- the statistic quick view's choice -----------------------------------------------------------
+
+// "Statistik-Quick-View" asks for the award to show. OK or Return with no award chosen (the focus on
+// the "Private" group row, or the chosen row unselected) leaves the choice open; Cancel then opens
+// nothing. An award chosen opens its quick view.
+TEST_F(ThroughTheProgram, TheQuickViewsChoiceWithoutAnAwardStaysOpen)
+{
+    MainConnection().Execute("INSERT INTO PRIV_STAT (STATID, NAME, FIELD, DBTABLE, STATTYPE) "
+                             "VALUES (1, 'DXCC', 'P_DXCC', 'PQTH', 'M')");
+    MainConnection().Execute("INSERT INTO STATREP (REPID, NAME, LAYOUT, BANDS, MODES, MYQTHS, StatID) "
+                             "VALUES (4, 'My DXCC', 1, '20m', 'ALLModes', '', 1)");
+    ReloadSTCheckStatList(MainConnection());
+    AddQSO(1, "DL1AA", 5, "DL");
+    OpenMainWindow();
+    const auto quickViews = [] {
+        int count = 0;
+        for (QWidget *w : QApplication::allWidgets())
+            count += qobject_cast<TQuickViewForm *>(w) != nullptr;
+        return count;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(QTreeView *)> choose; // leaves no award chosen
+        bool okButton;
+    };
+    const auto clickGroup = [](QTreeView *view) {
+        const QModelIndex group = view->model()->index(0, 0);
+        ASSERT_EQ(group.data().toString(), TranslateText("Private"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(group).center());
+        ASSERT_EQ(view->currentIndex(), group);
+    };
+    const auto unselect = [](QTreeView *view) {
+        const QModelIndex award = view->currentIndex();
+        ASSERT_TRUE(award.parent().isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(award).center());
+        ASSERT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+    };
+    for (const Case &c :
+         {Case{"group row, Return", clickGroup, false}, Case{"group row, OK", clickGroup, true},
+          Case{"unselected, Return", unselect, false}, Case{"unselected, OK", unselect, true}}) {
+        SCOPED_TRACE(c.what);
+        bool stayedOpen = false;
+        onModal = [&](QDialog &dialog) {
+            dialog.show();
+            auto *view = control<QTreeView>(&dialog, "AwardView");
+            c.choose(view);
+            if (c.okButton)
+                QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+            else
+                KeyClick(view, Qt::Key_Return);
+            stayedOpen = dialog.isVisible() && dialog.result() == QDialog::Rejected;
+            QTest::mouseClick(control<QPushButton>(&dialog, "CancelBtn"), Qt::LeftButton);
+            return dialog.result();
+        };
+        MenuItem("StatistikQuickView1")->trigger();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(quickViews(), 0);
+    }
+    // Chosen with the mouse and Return, the award opens.
+    onModal = [&](QDialog &dialog) {
+        dialog.show();
+        auto *view = control<QTreeView>(&dialog, "AwardView");
+        const QModelIndex award = view->model()->index(0, 0, view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(award).center());
+        KeyClick(view, Qt::Key_Return);
+        return dialog.result();
+    };
+    MenuItem("StatistikQuickView1")->trigger();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(quickViews(), 1);
 }
 
 // ---- log views ----------------------------------------------------------------------------------------

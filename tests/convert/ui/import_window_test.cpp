@@ -10,6 +10,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/progress.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/outside/serial_port.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -379,6 +382,42 @@ TEST_F(ImportWindow, TheOwnQTHChosenForAnImportIsPutBackWhole)
     EXPECT_GT(OwnQTHChangeCount(), changesAfterChoice);
 }
 
+// The QSOs are measured from the own QTH chosen for the import, not from the one current before it.
+TEST_F(ImportWindow, TheQSOsAreMeasuredFromTheOwnQTHChosen)
+{
+    Exec("UPDATE MYQTH SET MY_LATITUDE = 48.15, MY_LONGITUDE = 11.58, MY_QTHLOCATOR = 'JN58TD' "
+         "WHERE MY_QTHID = 1");
+    Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_TIMEDIFF, MY_LATITUDE, MY_LONGITUDE, "
+         "MY_QTHLOCATOR, My_DefaultCondID, My_DefaultEventID) VALUES (9, 'Zanzibar', 'DL1AB/5H', 3, -6.16, "
+         "39.19, 'KI93MV', 0, 0)");
+    TLogDBState &state = LogDBState();
+    state.MyLatitude = 48.15;
+    state.MyLongitude = 11.58;
+    onModal = [&](QDialog &dialog) {
+        auto *box = dialog.findChild<QComboBox *>("MyQTHBox");
+        if (!qobject_cast<TMyCondSelectionDLGForm *>(&dialog) || !box)
+            return int(QDialog::Rejected);
+        box->setFocus();
+        tnk::test::KeyClicks(box, "Zan");
+        tnk::test::KeyClick(box, Qt::Key_Return);
+        return dialog.result();
+    };
+    // Berlin, JO62QM: about 6966 km from Zanzibar at 343 degrees (502 km at 14 degrees from Munich).
+    home->writeFile("berlin.adi", "<EOH>\r\n" + AdifRecord("DL1BER", "20240301", "1000", "20m", "CW",
+                                                            AdifField("GRIDSQUARE", "JO62QM")));
+    auto reader = std::make_unique<TConvADIF>();
+    reader->InputFile = home->file("berlin.adi");
+    auto *window = new TTNKConvForm;
+    window->SetConverter(std::move(reader));
+    window->show();
+    window->ConvButtonClick();
+
+    ASSERT_EQ(Int("SELECT Count(*) FROM LOGBOOK WHERE L_MyQTHID = 9"), 1);
+    EXPECT_NEAR(Int("SELECT L_DISTANZ FROM LOGBOOK"), 6966, 20);
+    EXPECT_NEAR(Scalar("SELECT L_AZIMUTH FROM LOGBOOK").toDouble(), 343, 1);
+    EXPECT_EQ(state.MyLatitude, 48.15) << "the own station is put back after the run";
+}
+
 // With English chosen the import's windows speak English: the window itself, the field assignment
 // with its pages and the wizard's last page.
 TEST_F(ImportWindow, TheImportWindowsShowEnglish)
@@ -577,6 +616,98 @@ TEST_F(ImportWindow, ACancelledRunIsReportedAsCancelled)
     EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 0);
     ASSERT_FALSE(boxTexts().isEmpty());
     EXPECT_EQ(boxTexts().back(), TranslateText("Konversion abgebrochen"));
+}
+
+// Each field the program does not know is asked about once, and Return takes the dialog's answer from
+// where the focus is when it opens. Saved when the window closes, the assignment holds every field
+// assigned so far: loaded for the next import of the same kind, that import asks only about its new
+// field, and once saved again the one after asks nothing.
+TEST_F(ImportWindow, ReturnAnswersTheFieldAssignmentAndTheSavedAssignmentAsksNothingTwice)
+{
+    RegisterConvertServices();
+    const QString fld = home->file("qrz.Fld");
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &, const QString &) {
+        ++fileDialogs;
+        return fld;
+    };
+    const auto write = [this](const QString &name, const QStringList &tags) {
+        // The calls tell the files apart by their number of unknown fields.
+        QByteArray adif = "<EOH>\r\n";
+        for (int i = 1; i <= 2; ++i) {
+            QByteArray extra;
+            for (const QString &tag : tags)
+                extra += AdifField(tag, "x");
+            adif += AdifRecord(QStringLiteral("DL%1%2A").arg(tags.size()).arg(i), "20240301",
+                               QStringLiteral("10%1").arg(i, 2, 10, QChar('0')), "20m", "CW", extra);
+        }
+        home->writeFile(name, adif);
+        return home->file(name);
+    };
+    QString file;
+    bool load = false;
+    pageAction = [&](TWizardForm &page) {
+        if (auto *open = qobject_cast<TWizardConvOpenFile *>(&page))
+            tnk::test::KeyClicks(open->FileEdit, file);
+        if (load && qobject_cast<TWizardConvOpenFld *>(&page))
+            page.findChild<QPushButton *>("LoadBtn")->click();
+        page.FwdBtn()->click();
+        return page.result();
+    };
+    QStringList asked, focused;
+    onModal = [&](QDialog &dialog) {
+        auto *fields = qobject_cast<TAssgnFields *>(&dialog);
+        if (!fields)
+            return Answer(dialog);
+        const auto *grid = fields->findChild<QTableWidget *>("FldsGrid");
+        const QTableWidgetItem *row = grid->item(grid->currentRow(), 0);
+        asked << (row ? row->text() : QString("no row"));
+        dialog.show();
+        dialog.activateWindow();
+        for (QDeadlineTimer deadline(5000); !dialog.isActiveWindow() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(dialog.isActiveWindow());
+        QWidget *focus = QApplication::focusWidget();
+        focused << (focus ? focus->objectName() : QString("none"));
+        tnk::test::KeyClick(focus ? focus : &dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Return from " << focused.back().toStdString();
+        dialog.hide();
+        return dialog.result();
+    };
+    // Imports the file, answering Return to each question, and saves the assignment on closing.
+    const auto import = [&](const QStringList &tags, bool loadSaved) {
+        asked.clear();
+        focused.clear();
+        file = write(QStringLiteral("log%1.adi").arg(tags.size()), tags);
+        load = loadSaved;
+        ConvertSeam().RunImportWizard(TConvertSeam::ImportKind::Adif);
+        QPointer<TTNKConvForm> window = ConvForm();
+        EXPECT_TRUE(window);
+        if (!window)
+            return;
+        QCoreApplication::sendPostedEvents(window, 0);
+        answers = {TMsgBox::Yes};
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    };
+
+    import({"XQRZ_ONE", "XQRZ_TWO"}, false);
+    EXPECT_EQ(asked, QStringList({"XQRZ_ONE", "XQRZ_TWO"}));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 2) << "Return answered every dialog";
+    for (const QString &where : focused)
+        EXPECT_NE(where, "qt_tabwidget_tabbar");
+
+    import({"XQRZ_ONE", "XQRZ_TWO", "XQRZ_THREE"}, true);
+    EXPECT_EQ(asked, QStringList({"XQRZ_THREE"}));
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 4);
+
+    import({"XQRZ_ONE", "XQRZ_TWO", "XQRZ_THREE"}, true);
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_EQ(Int("SELECT Count(*) FROM LOGBOOK"), 4) << "the same file's QSOs are duplicates";
+    QStringList saved;
+    TSpecialINI(fld).ReadSectionValues("Fields", &saved);
+    EXPECT_EQ(saved.size(), 3) << saved.join(", ").toStdString();
 }
 
 } // namespace

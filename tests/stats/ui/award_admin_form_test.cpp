@@ -5,6 +5,7 @@
 #include "core/base/delivered_files.h"
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "logview/ui/report_window.h"
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,38 @@ TEST_F(AwardAdmin, SelectPageRefusesStatusBoxesItMustNotChangeAndSavesTheRest)
     Trigger("actSaveSelection");
     EXPECT_EQ(ControlRows(), (Rows{{{7, 1}, 11}, {{7, 3}, 10}}));
     EXPECT_FALSE(form->Changed());
+}
+
+// The status buttons show the images the statistics show for their statuses, an image of the
+// operator's own among them.
+TEST_F(AwardAdmin, StatusButtonsCarryTheStatusImages)
+{
+    const QString own = home->file("credited.bmp");
+    QImage green(16, 16, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(own, "BMP"));
+    // Freed first: the module writes its properties back as it goes.
+    FreeStatisticDataModule(SettingsIni());
+    SettingsIni().WriteString("StatisticProperties", "ImageFile_7", own);
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1);
+    Open();
+    const auto shown = [this](const char *action) {
+        return form->findChild<QAction *>(action)->icon().pixmap(16, 16).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    const auto &images = GetStatisticDataModule(SettingsIni()).StatisticImageList;
+    const struct {
+        const char *action;
+        int index;
+    } buttons[] = {{"actAcceptProposed", 5}, {"actSubmitted", 6}, {"actCredited", 7}, {"actRejected", 8}};
+    for (const auto &b : buttons)
+        EXPECT_EQ(shown(b.action), images[size_t(b.index)].convertToFormat(QImage::Format_ARGB32))
+            << b.action;
+    EXPECT_EQ(shown("actCredited").pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_NE(shown("actSubmitted"), shown("actRejected"));
+    // The buttons keep their captions beside the images.
+    auto *bar = control<QToolBar>(form.get(), "MarkQSOs");
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 }
 
 TEST_F(AwardAdmin, AcceptQuestionOnClosingStoresProposedAndCancelKeepsTheWindow)

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -455,6 +458,45 @@ TEST_F(StatRepSelection, DeleteAsksFirstAndStandardDefinitionsNeedTheAllowance)
                       .toInt(),
                   c.remains ? 1 : 0);
     }
+}
+
+// An award's stored query is named after the award: renamed, the award leaves no query of its old
+// name; deleted, none of its name. ActiveAward goes with the query it reads, and only then.
+TEST_F(StatRepSelection, ARenamedOrDeletedAwardTakesItsStoredQueriesAlong)
+{
+    tnk::jet::Connection &jet = MainConnection().Jet();
+    // As opening the awards in the administration leaves them: "Other" opened last.
+    Exec("INSERT INTO STATREP (REPID, NAME, BANDS, MODES, LAYOUT, StatID) VALUES "
+         "(3, 'Other', '\"20m\"', '\"CW\"', 1, 6)");
+    jet.replaceView("AWD_MyDXCC", "SELECT * FROM AWARD_CTRL WHERE A_REPID = 1");
+    jet.replaceView("AWD_Other", "SELECT * FROM AWARD_CTRL WHERE A_REPID = 3");
+    jet.replaceView("ActiveAward", "Select \"Other\" as Award_Name, AWD_Other.* from AWD_Other");
+    const auto act = [this](const QString &award, const std::function<void(QDialog &)> &step) {
+        onModal = [&](QDialog &d) {
+            Focus(control<QTreeView>(&d, "AwardView"), award);
+            step(d);
+            return int(QDialog::Rejected);
+        };
+        ShowStatRepSelection(2);
+    };
+
+    act("My DXCC", [](QDialog &d) {
+        tnk::test::TypeAndLeave(control<QLineEdit>(&d, "RepNameEdt"), "\x01Our DXCC");
+        control<QPushButton>(&d, "SaveBtn")->click();
+    });
+    EXPECT_EQ(Scalar("SELECT NAME FROM STATREP WHERE REPID = 1").toString(), "Our DXCC");
+    EXPECT_FALSE(jet.viewExists("AWD_MyDXCC"));
+    EXPECT_TRUE(jet.viewExists("ActiveAward")) << "it reads another award";
+
+    // "Our DXCC" opened last, then deleted.
+    jet.replaceView("AWD_OurDXCC", "SELECT * FROM AWARD_CTRL WHERE A_REPID = 1");
+    jet.replaceView("ActiveAward", "Select \"Our DXCC\" as Award_Name, AWD_OurDXCC.* from AWD_OurDXCC");
+    answers = {TMsgBox::Yes};
+    act("Our DXCC", [](QDialog &d) { control<QPushButton>(&d, "DeleteBtn")->click(); });
+    EXPECT_EQ(Count("STATREP WHERE REPID = 1"), 0);
+    EXPECT_FALSE(jet.viewExists("AWD_OurDXCC"));
+    EXPECT_FALSE(jet.viewExists("ActiveAward"));
+    EXPECT_TRUE(jet.viewExists("AWD_Other"));
 }
 
 TEST_F(StatRepSelection, AnUnreadableDefinitionTableIsToldAndShowsNoDialog)

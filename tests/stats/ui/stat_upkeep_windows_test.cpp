@@ -3,7 +3,9 @@
 #include "stats/ui/stat_definition_editor.h"
 #include "stats/ui/stat_exchange_dialogs.h"
 
+#include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
+#include "core/widgets/base_forms.h"
 #include "logview/ui/query_dialog.h"
 #include "stats/report_record.h"
 #include "stats/stat_conflicts.h"
@@ -13,8 +15,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -112,6 +116,48 @@ TEST_F(StatUpkeepWindows, TheConflictsWindowProposesAndMovesAPrivateField)
     EXPECT_EQ(Scalar("SELECT P_DIPL_12 FROM PQTH WHERE P_QTHID = 1").toString(), "A");
     EXPECT_EQ(Def(5, "FIELD"), "P_DIPL_12");
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(1), "P_DIPL_12");
+}
+
+// "Prop. Field" of a private statistic is picked from the columns a key can move to, and the pick is
+// the new field; standard rows have none to pick. The help button shows the window's page, F1 too.
+TEST_F(StatUpkeepWindows, TheConflictsProposalIsPickedFromTheMovableFieldsWithHelpAtHand)
+{
+    AddStat({5, "Mine", "P_DIPL_2", "PQTH", ""});
+    AddStat({1000001, "Standard", "P_DIPL_5", "PQTH", ""});
+    QStringList topics;
+    SetHelpViewerHook([&topics](const QString &topic) { topics << topic; });
+    TStatConflicts window;
+    window.show();
+    auto *tree = control<QTreeWidget>(&window, "StatTree");
+    QTreeWidgetItem *mine = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem *standard = tree->topLevelItem(1)->child(0);
+    const auto pick = [tree](QTreeWidgetItem *row) -> QComboBox * {
+        const QRect cell = tree->visualItemRect(row).adjusted(tree->header()->sectionPosition(2), 0, 0, 0);
+        tnk::test::MouseClick(tree->viewport(), QPoint(cell.left() + 5, cell.center().y()));
+        tnk::test::KeyClick(tree->viewport(), Qt::Key_F2);
+        // An editor closed by the click is deleted later: only an open one is found.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tree->findChild<QComboBox *>("ProposedFieldBox");
+    };
+    QComboBox *box = pick(mine);
+    ASSERT_NE(box, nullptr);
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        offered << box->itemText(i);
+    EXPECT_EQ(offered, MovableStatFields());
+    EXPECT_EQ(box->currentText(), "P_DIPL_12");
+    box->setFocus();
+    tnk::test::KeyClick(box, Qt::Key_End); // S_Key, the last one
+    tnk::test::KeyClick(box, Qt::Key_Return);
+    EXPECT_EQ(mine->text(2), "S_Key");
+    EXPECT_EQ(control<QComboBox>(&window, "NewField")->currentText(), "S_Key");
+    EXPECT_EQ(pick(standard), nullptr);
+    EXPECT_EQ(standard->text(2), "");
+
+    control<QPushButton>(&window, "HelpBtn")->click();
+    SetHelpViewerHook({});
+    EXPECT_EQ(topics, QStringList{"Statistics/Statistic Views.htm#StatisticConflicts"});
+    EXPECT_EQ(HelpKeywordOf(tree), topics.value(0)) << "F1 in the window";
 }
 
 TEST_F(StatUpkeepWindows, TheEditorNumbersNewDefinitionsAndStoresPercentWildcards)

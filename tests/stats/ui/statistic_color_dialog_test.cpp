@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using tnk::test::control;
@@ -63,6 +65,18 @@ protected:
                 dialog.accept();
             else
                 dialog.reject();
+            return dialog.result();
+        });
+        ShowStatisticColorDialog();
+    }
+    // Shows the dialog and lets `act` work in it.
+    void RunWith(const std::function<void(QDialog &, QTableWidget *)> &act)
+    {
+        TDialogHookScope scope({}, [&act](QDialog &dialog) {
+            auto *grid = control<QTableWidget>(&dialog, "Grid");
+            if (!grid)
+                return int(QDialog::Rejected);
+            act(dialog, grid);
             return dialog.result();
         });
         ShowStatisticColorDialog();
@@ -124,6 +138,7 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
             grid->setCurrentCell(2, 0);
             EXPECT_EQ(combo->currentIndex(), -1);
             control<QPushButton>(&dialog, "LoadImage")->click();
+            EXPECT_EQ(control<QLineEdit>(&dialog, "ImageFileEdit")->text(), bmp);
             EXPECT_EQ(GridImage(grid, 2).pixelColor(8, 8), QColor(Qt::red));
             EXPECT_EQ(control<QLabel>(&dialog, "SampleImage")->pixmap().toImage().pixelColor(8, 8),
                       QColor(Qt::red));
@@ -153,6 +168,51 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
     FreeStatisticDataModule(SettingsIni());
     EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[1], TStatusImages::Selection(5));
     EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[2].pixelColor(8, 8), QColor(Qt::red));
+}
+
+// The image file of a status: shown for its row, typed, cleared, and saved with OK.
+TEST_F(ColorDialog, AnImageFileTypedOrClearedIsShownAndSaved)
+{
+    const QString bmp = home.file("blue.bmp");
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(bmp, "BMP"));
+    const auto clickRow = [](QTableWidget *grid, int row) {
+        tnk::test::MouseClick(grid->viewport(), grid->visualItemRect(grid->item(row, 0)).center());
+        EXPECT_EQ(grid->currentRow(), row);
+    };
+    // "Submitted" (row 6, index 6) takes the file typed; "Worked" (row 1) keeps its own.
+    RunWith([&](QDialog &dialog, QTableWidget *grid) {
+        auto *file = control<QLineEdit>(&dialog, "ImageFileEdit");
+        clickRow(grid, 6);
+        EXPECT_EQ(file->text(), "");
+        tnk::test::TypeAndLeave(file, bmp);
+        EXPECT_EQ(GridImage(grid, 6).pixelColor(8, 8), QColor(Qt::blue));
+        EXPECT_EQ(control<QLabel>(&dialog, "SampleImage")->pixmap().toImage().pixelColor(8, 8),
+                  QColor(Qt::blue));
+        clickRow(grid, 1);
+        EXPECT_EQ(file->text(), "");
+        clickRow(grid, 6);
+        EXPECT_EQ(file->text(), bmp);
+        dialog.accept();
+    });
+    EXPECT_EQ(SettingsIni().ReadString("StatisticProperties", "ImageFile_6"), bmp);
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[6].pixelColor(8, 8), QColor(Qt::blue));
+
+    // Opened again the file shows; cleared, the status has its designed image again.
+    FreeStatisticDataModule(SettingsIni());
+    RunWith([&](QDialog &dialog, QTableWidget *grid) {
+        auto *file = control<QLineEdit>(&dialog, "ImageFileEdit");
+        clickRow(grid, 6);
+        EXPECT_EQ(file->text(), bmp);
+        EXPECT_EQ(GridImage(grid, 6).pixelColor(8, 8), QColor(Qt::blue));
+        tnk::test::TypeAndLeave(file, "\x01\x7f");
+        EXPECT_EQ(file->text(), "");
+        EXPECT_EQ(GridImage(grid, 6), TStatusImages::Designed(6));
+        dialog.accept();
+    });
+    EXPECT_EQ(SettingsIni().ReadString("StatisticProperties", "ImageFile_6"), "");
+    EXPECT_EQ(GetStatisticDataModule(SettingsIni()).StatisticImageList[6], TStatusImages::Designed(6));
 }
 
 TEST_F(ColorDialog, ColourAndFontOfARowAndBlackMeaningTheDefault)
