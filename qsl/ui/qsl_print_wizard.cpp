@@ -372,9 +372,9 @@ void TWIZQSLPrt3Form::FormActivate()
         T(QStringLiteral(
             "Wenn die QSL-Karten alle richtig gedruckt sind, so können Sie diese Auswahl löschen. "
             "Drücken Sie dazu ")) +
-        QStringLiteral("\"Fertigstellen\"\r\n\n") +
-        T(QStringLiteral("Wenn Sie später mit dem Drucken weiterfahren wollen, so drücken Sie ")) +
-        QStringLiteral("\"Beibehalten\""));
+        u'"' + T(QStringLiteral("&Fertigstellen")).remove(u'&') + QStringLiteral("\"\r\n\n") +
+        T(QStringLiteral("Wenn Sie später mit dem Drucken weiterfahren wollen, so drücken Sie ")) + u'"' +
+        T(QStringLiteral("Beibehalten")) + u'"');
 }
 
 void RunQSLPrintWizard()
