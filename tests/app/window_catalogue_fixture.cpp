@@ -1,8 +1,21 @@
 #include "window_catalogue_fixture.h"
 
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/translate.h"
 #include "core/shell/main_window.h"
+#include "cluster/agw_link.h"
+#include "cluster/server_fixture.h"
+#include "cluster/packet_controller.h"
+#include "cluster/server_list.h"
+#include "cluster/tcp_controller.h"
+#include "core/base/settings_file.h"
+#include "core/widgets/help_viewer.h"
+#include "core/widgets/splash_screen.h"
+#include "map/globe_map.h"
+#include "map/ui/globe_widget.h"
+#include "logview/report.h"
+#include "platform/grid/widgets/grid_view.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,10 +30,19 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QHash>
+#include <QTcpSocket>
 #include <QTime>
 #include <QMdiArea>
 #include <QMenu>
@@ -212,6 +234,8 @@ void WindowCatalogueTest::Choose(const char *menuItem)
 
 QWidget *WindowCatalogueTest::OpenWindowOf(const QString &className) const
 {
+    if (className == ClassNameOf(main.get()))
+        return main.get();
     QList<QWidget *> roots;
     for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
         if (sub->widget() && sub->isVisible())
@@ -242,7 +266,9 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
             windowsBefore << w;
 
     const qsizetype boxesBefore = boxTexts().size();
+    const TMsgBox::StandardButton boxAnswer = defaultAnswer;
     bool visited = false;
+    bool preparing = bool(entry.before);
     QSet<QDialog *> handling; // dialogs answered at the moment, outermost first
     QStringList met;          // the dialogs met on the way, for the failure text
     const auto visitModal = [&](QDialog &dialog, QWidget *form) {
@@ -265,62 +291,95 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
             dialog.show();
             QApplication::processEvents();
         }
-        if (!visited && name == entry.className) {
+        if (!visited && !preparing && name == entry.className) {
             visitModal(dialog, &dialog);
             result = dialog.isVisible() ? int(QDialog::Rejected) : dialog.result();
         } else if (const auto it = entry.answers.find(name); it != entry.answers.end()) {
             result = it->second(dialog);
-        } else if (!visited) {
+        } else if (!visited && !preparing) {
             if (QWidget *inner = findOfClass({&dialog}, entry.className))
                 visitModal(dialog, inner);
         }
         handling.remove(&dialog);
         return result;
     };
+    // A window not running modal: in the main window's area, on the desktop, or inside another one.
+    const auto visitOpen = [&](QWidget *form) {
+        visited = true;
+        TOpenWindow window;
+        window.form = form;
+        window.frame = frameOf(form);
+        if (window.frame && window.frame->widget() == form)
+            window.as = TOpenedAs::MdiChild;
+        else if (form->isWindow())
+            window.as = TOpenedAs::FreeWindow;
+        else {
+            window.as = TOpenedAs::Embedded;
+            window.frame = nullptr;
+            window.host = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+            if (QMdiSubWindow *sub = frameOf(form); sub && sub->widget())
+                window.host = sub->widget();
+        }
+        window.how = entry.how;
+        visit(window);
+    };
     // Dialogs the program runs with their own event loop rather than through the dialog hook.
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || handling.contains(dialog))
+    // A timer does not fire again while its own handler runs: a dialog that runs with its own loop
+    // from inside an answer is watched by a timer of that answer.
+    std::function<void()> tick;
+    const auto watching = [&](QTimer &timer) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] { tick(); });
+        timer.start();
+    };
+    tick = [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            const auto choice = entry.menuChoices.find(menu->objectName());
+            QAction *chosen = choice == entry.menuChoices.end() ? nullptr : actionIn(menu, choice->second);
+            menu->close();
+            if (chosen)
+                chosen->trigger();
             return;
-        const int result = answer(*dialog);
-        if (dialog->isVisible())
-            dialog->done(result);
-    });
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            dialog && !handling.contains(dialog)) {
+            QTimer inner;
+            watching(inner);
+            const int result = answer(*dialog);
+            if (dialog->isVisible())
+                dialog->done(result);
+            return;
+        }
+        // A window that shows only while the program works (a progress window): handed over while it
+        // is there.
+        if (!visited && !preparing)
+            if (QWidget *form = OpenWindowOf(entry.className); form && form->isVisible())
+                visitOpen(form);
+    };
+    QTimer watcher;
     const std::function<int(QDialog &)> previous = onModal;
     onModal = [&](QDialog &dialog) {
+        QTimer inner;
+        watching(inner);
         const int result = answer(dialog);
         dialog.hide();
         return result;
     };
-    watcher.start();
+    watching(watcher);
+    if (entry.before) {
+        entry.before(*this);
+        QApplication::processEvents();
+        preparing = false;
+    }
     entry.open(*this);
     QApplication::processEvents();
     watcher.stop();
 
-    if (!visited) {
-        if (QWidget *form = OpenWindowOf(entry.className)) {
-            visited = true;
-            TOpenWindow window;
-            window.form = form;
-            window.frame = frameOf(form);
-            if (window.frame && window.frame->widget() == form)
-                window.as = TOpenedAs::MdiChild;
-            else if (form->isWindow())
-                window.as = TOpenedAs::FreeWindow;
-            else {
-                window.as = TOpenedAs::Embedded;
-                window.frame = nullptr;
-                window.host = form->parentWidget() ? form->parentWidget()->window() : nullptr;
-                if (QMdiSubWindow *sub = frameOf(form); sub && sub->widget())
-                    window.host = sub->widget();
-            }
-            window.how = entry.how;
-            visit(window);
-        }
-    }
+    if (!visited)
+        if (QWidget *form = OpenWindowOf(entry.className))
+            visitOpen(form);
     onModal = previous;
+    defaultAnswer = boxAnswer;
 
     // Whatever the opening opened goes again; a page of a wizard that waits in the main window goes
     // with its Cancel.
@@ -354,6 +413,10 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
         }
     }
 
+    if (entry.after) {
+        entry.after(*this);
+        QApplication::processEvents();
+    }
     if (!visited && failure)
         *failure = QStringLiteral("%1 did not open (%2); dialogs met: %3; boxes: %4")
                        .arg(entry.className, entry.how, met.join(QStringLiteral(", ")),
@@ -370,7 +433,11 @@ namespace tnk::test {
 void WindowCatalogueTest::PrepareLog()
 {
     auto &log = MainConnection();
-    log.Execute("UPDATE MYQTH SET MY_CALL = 'DL0TNK', MY_QTHLOCATOR = 'JO31NF' WHERE MY_QTHID = 1");
+    // The own station, chosen as the current one.
+    log.Execute("UPDATE MYQTH SET MY_CALL = 'DL0TNK', MY_QTHLOCATOR = 'JO31NF', MY_LONGITUDE = 7.125, "
+                "MY_LATITUDE = 51.229 WHERE MY_QTHID = 1");
+    log.Execute("UPDATE Version SET Info = '1,0,0' WHERE ID = 'DBIDS'");
+    LogDBState().CurrentMyQTHID = 1;
     const struct {
         int nr;
         const char *call;
@@ -391,6 +458,65 @@ void WindowCatalogueTest::PrepareLog()
                      {"band", q.band},
                      {"time", QTime(12, 10 * q.nr)}});
     }
+    // A QSO of an old log whose call two entities of its day claim.
+    log.Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (4, 'XX1AB')");
+    log.Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (4, 4, 'Home', 'OTHER')");
+    log.Execute("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, L_MyQTHID, "
+                "L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, L_DATE, L_TIME) "
+                "VALUES (4, 'XX1AB', 4, 4, 0, 5, 3, 1, 0, 0, 0, 0, 0, #06/01/1999#, #08:00:00#)");
+    // Two log views the operator defined: one asking for a call, one showing the own QTH of each QSO.
+    tnk::logview::TsrwReport byCall;
+    byCall.Kind = 0;
+    byCall.Query.SQL = {QStringLiteral("SELECT L_QSONR, L_CALL, L_DATE FROM LOGBOOK WHERE L_CALL = :Call")};
+    byCall.SaveToFile(ProgramDir() + QStringLiteral("Queries/ByCall.SPQ"));
+    tnk::logview::TsrwReport ownQTH;
+    ownQTH.Kind = 0;
+    ownQTH.Query.Tables = {{QStringLiteral("QSO"), QStringLiteral("LOGBOOK")}};
+    for (const char *column : {"L_QSONR", "L_CALL", "L_MyQTHID"}) {
+        tnk::logview::TspqQueryValue value;
+        value.ValueAlias = value.Expression = QString::fromLatin1(column);
+        value.TableAlias = QStringLiteral("QSO");
+        ownQTH.Query.Values.push_back(value);
+    }
+    ownQTH.SaveToFile(ProgramDir() + QStringLiteral("Queries/OwnQTH.SPQ"));
+    // The card report of the QSL print, as its page chose it.
+    SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("QSL_Card_Report"),
+                              ProgramDir() + QStringLiteral("Reports/QSO-Karte.RPT"));
+    // The operator's servers: a DX cluster and a plain telnet node nobody answers at, and an IRC
+    // network (a loopback server) whose script joins its channel.
+    auto irc = std::make_unique<TFakePeer>();
+    // Welcomes each connection once it named itself, and lets it join any channel.
+    irc->onLine = [nicks = std::make_shared<QHash<QTcpSocket *, QByteArray>>()](QTcpSocket *s, const QByteArray &line) {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray command = words.value(0).toUpper();
+        if (command == "NICK")
+            (*nicks)[s] = words.value(1);
+        else if (command == "USER")
+            s->write(":irc.test 001 " + nicks->value(s) + " :Welcome\r\n");
+        else if (command == "JOIN")
+            s->write(":" + nicks->value(s) + "!u@h JOIN " + words.value(1) + "\r\n:irc.test 353 " + nicks->value(s) +
+                     " = " + words.value(1) + " :" + nicks->value(s) + " @dxs\r\n:irc.test 366 " + nicks->value(s) + " " +
+                     words.value(1) + " :End\r\n");
+    };
+    TServerList &servers = GetTCPConnectionControler(SettingsIni()).ServerList;
+    const struct {
+        const char *name, *type;
+        quint16 port;
+        const char *script;
+    } rows[] = {{"Node", "DXC", ClosedPort(), ""}, {"Telnet", "Std", ClosedPort(), ""}, {"Net", "IRC", irc->port(), "Join=#dx"}};
+    for (const auto &r : rows) {
+        TServerRow &row = servers.Append();
+        row.Name = QString::fromLatin1(r.name);
+        row.Host = QStringLiteral("127.0.0.1");
+        row.Port = QString::number(r.port);
+        row.Type = QString::fromLatin1(r.type);
+        row.Script = QString::fromLatin1(r.script);
+    }
+    m_ircServer = std::move(irc);
+    // The packet engine's program, as the operator names it in the settings: a script that ends at once.
+    home->writeFile(QStringLiteral("agwpe"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(home->file(QStringLiteral("agwpe")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // An award over the delivered statistic of the entities, and a plain report.
     log.Execute("INSERT INTO STATREP (REPID, NAME, DESCRIPTION, BANDS, MODES, MYQTHS, LAYOUT, StatID) VALUES "
                 "(1, 'My DXCC', 'mixed', '\"40m\",\"20m\"', '\"CW\"', '', 13, 1000000)");
@@ -412,9 +538,27 @@ void WindowCatalogueTest::PrepareLog()
     home->writeFile(QStringLiteral("TARNSPEZ.DXD"), "\r\n");
 }
 
+void WindowCatalogueTest::SetUp()
+{
+    ProgramOnLogTest::SetUp();
+    // The web pages of the help menu are not opened from a test.
+    ExternalLinkOpener() = [](const QUrl &) { return true; };
+}
+
+void WindowCatalogueTest::TearDown()
+{
+    m_ircServer.reset();
+    ExternalLinkOpener() = nullptr;
+    RemoveHtmlHelpViewer();
+    ProgramOnLogTest::TearDown();
+}
+
 void WindowCatalogueTest::StartProgram(int language)
 {
+    // The help viewer as the program's start installs it, on the delivered help.
+    InstallHtmlHelpViewer();
     OpenMainWindow(language);
+    main->SetHelpFile(false);
     main->resize(1400, 950);
     QApplication::processEvents();
 }
@@ -537,68 +681,184 @@ Step cell(const char *className, const char *grid, int row, int column, bool twi
     };
 }
 
-// The row of a grid of the open window that shows the text (in any column, in any branch), clicked
-// (or double-clicked) with the mouse on the text, or on the given column of its row.
-Step rowWith(const char *className, const char *grid, const char *text, bool twice = false, int column = -1)
+// The grid named so (or the grid inside the control named so) of the window.
+QAbstractItemView *gridIn(QWidget *root, const char *grid)
+{
+    QWidget *named = root ? root->findChild<QWidget *>(QString::fromLatin1(grid)) : nullptr;
+    auto *view = qobject_cast<QAbstractItemView *>(named);
+    return view || !named ? view : named->findChild<QAbstractItemView *>();
+}
+
+// The row of the grid that shows the text (in any column, in any branch), clicked (or double-clicked)
+// with the mouse on the text, or in the column of that heading (in either language) or number ("#2").
+void clickRow(QWidget *root, const char *grid, const char *text, bool twice, const char *heading)
+{
+    QAbstractItemView *view = gridIn(root, grid);
+    ASSERT_NE(view, nullptr) << ClassNameOf(root).toStdString() << ": no grid " << grid;
+    QAbstractItemModel *model = view->model();
+    // "#2": the third column, whatever its heading.
+    int column = heading && heading[0] == '#' ? QByteArray(heading + 1).toInt() : -1;
+    for (int c = 0; heading && column < 0 && c < model->columnCount(); ++c)
+        if (called(view, model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(heading)))
+            column = c;
+    ASSERT_TRUE(!heading || column >= 0) << grid << ": no column " << heading;
+    QModelIndex found;
+    std::function<void(const QModelIndex &)> look = [&](const QModelIndex &parent) {
+        for (int r = 0; r < model->rowCount(parent) && !found.isValid(); ++r)
+            for (int c = 0; c < model->columnCount(parent) && !found.isValid(); ++c) {
+                const QModelIndex index = model->index(r, c, parent);
+                if (index.data().toString().trimmed().compare(QString::fromUtf8(text), Qt::CaseInsensitive) == 0)
+                    found = column < 0 ? index : model->index(r, column, parent);
+                else if (c == 0 && model->hasChildren(index))
+                    look(index);
+            }
+    };
+    look(QModelIndex());
+    ASSERT_TRUE(found.isValid()) << grid << ": no row with " << text;
+    view->scrollTo(found);
+    const QPoint at = view->visualRect(found).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+// An entry of a tree, found by its text (its branches opened on the way), clicked.
+void clickTreeEntry(QWidget *root, const char *tree, const char *text)
+{
+    auto *view = root ? root->findChild<QTreeWidget *>(QString::fromLatin1(tree)) : nullptr;
+    ASSERT_NE(view, nullptr) << ClassNameOf(root).toStdString() << ": no tree " << tree;
+    QTreeWidgetItem *found = nullptr;
+    std::function<void(QTreeWidgetItem *)> look = [&](QTreeWidgetItem *node) {
+        for (int i = 0; i < node->childCount() && !found; ++i) {
+            QTreeWidgetItem *child = node->child(i);
+            if (child->text(0).compare(QString::fromUtf8(text), Qt::CaseInsensitive) == 0) {
+                found = child;
+                return;
+            }
+            if (child->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || child->childCount()) {
+                child->setExpanded(true);
+                QApplication::processEvents();
+                look(child);
+            }
+        }
+    };
+    look(view->invisibleRootItem());
+    ASSERT_NE(found, nullptr) << tree << ": no entry " << text;
+    view->scrollToItem(found);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(found).center());
+    QApplication::processEvents();
+}
+
+Step rowWith(const char *className, const char *grid, const char *text, bool twice = false,
+             const char *heading = nullptr)
 {
     return [=](WindowCatalogueTest &t) {
         QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
-        QWidget *named = window ? window->findChild<QWidget *>(QString::fromLatin1(grid)) : nullptr;
-        auto *view = qobject_cast<QAbstractItemView *>(named);
-        if (!view && named)
-            view = named->findChild<QAbstractItemView *>();
-        ASSERT_NE(view, nullptr) << className << ": no grid " << grid;
-        QAbstractItemModel *model = view->model();
-        QModelIndex found;
-        std::function<void(const QModelIndex &)> look = [&](const QModelIndex &parent) {
-            for (int r = 0; r < model->rowCount(parent) && !found.isValid(); ++r)
-                for (int c = 0; c < model->columnCount(parent) && !found.isValid(); ++c) {
-                    const QModelIndex index = model->index(r, c, parent);
-                    if (index.data().toString().trimmed().compare(QString::fromUtf8(text), Qt::CaseInsensitive) == 0)
-                        found = column < 0 ? index : model->index(r, column, parent);
-                    else if (c == 0 && model->hasChildren(index))
-                        look(index);
-                }
-        };
-        look(QModelIndex());
-        ASSERT_TRUE(found.isValid()) << className << ": no row with " << text;
-        view->scrollTo(found);
-        const QPoint at = view->visualRect(found).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        if (twice)
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        QApplication::processEvents();
+        ASSERT_NE(window, nullptr) << className << " is not open";
+        clickRow(window, grid, text, twice, heading);
     };
 }
 
-// An entry of a tree of the open window, found by its text (its branches opened on the way), clicked.
 Step treeItem(const char *className, const char *tree, const char *text)
 {
     return [=](WindowCatalogueTest &t) {
         QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
-        auto *view = window ? window->findChild<QTreeWidget *>(QString::fromLatin1(tree)) : nullptr;
-        ASSERT_NE(view, nullptr) << className << ": no tree " << tree;
-        QTreeWidgetItem *found = nullptr;
-        std::function<void(QTreeWidgetItem *)> look = [&](QTreeWidgetItem *node) {
-            for (int i = 0; i < node->childCount() && !found; ++i) {
-                QTreeWidgetItem *child = node->child(i);
-                if (child->text(0).compare(QString::fromUtf8(text), Qt::CaseInsensitive) == 0) {
-                    found = child;
-                    return;
-                }
-                if (child->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || child->childCount()) {
-                    child->setExpanded(true);
-                    QApplication::processEvents();
-                    look(child);
-                }
-            }
-        };
-        look(view->invisibleRootItem());
-        ASSERT_NE(found, nullptr) << className << ": no entry " << text;
-        view->scrollToItem(found);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(found).center());
+        ASSERT_NE(window, nullptr) << className << " is not open";
+        clickTreeEntry(window, tree, text);
+    };
+}
+
+// The filter button of a column heading of the window's grid, clicked.
+Step filterButton(const char *className, const char *grid, int column)
+{
+    return [=](WindowCatalogueTest &t) {
+        QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
+        QAbstractItemView *view = gridIn(window, grid);
+        auto *gridView = qobject_cast<tnk::grid::TGridView *>(view);
+        tnk::grid::TGridHeader *header = gridView ? gridView->GridHeader() : nullptr;
+        ASSERT_NE(header, nullptr) << className << ": no heading of " << grid;
+        const QRect button = header->FilterButtonRect(header->logicalIndex(column));
+        ASSERT_TRUE(button.isValid()) << className << ": no filter button; heading " << header->width() << "x"
+                                      << header->height() << ", " << header->count() << " columns";
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button.center());
         QApplication::processEvents();
     };
+}
+
+// Text typed into a field of the open window, then Tab.
+Step typeIn(const char *className, const char *field, const char *text)
+{
+    return [=](WindowCatalogueTest &t) {
+        QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
+        QWidget *edit = window ? window->findChild<QLineEdit *>(QString::fromLatin1(field)) : nullptr;
+        if (auto *box = window ? window->findChild<QComboBox *>(QString::fromLatin1(field)) : nullptr; !edit && box)
+            edit = box->isEditable() ? static_cast<QWidget *>(box->lineEdit()) : box;
+        ASSERT_NE(edit, nullptr) << className << ": no field " << field;
+        window->activateWindow();
+        QApplication::setActiveWindow(window->window());
+        edit->setFocus(Qt::TabFocusReason);
+        if (auto *line = qobject_cast<QLineEdit *>(edit))
+            line->selectAll();
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : edit, QString::fromUtf8(text));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+}
+
+// The mouse moved over the map to a place where an object of its layers lies (a country).
+Step overAnObjectOfTheMap(const char *className)
+{
+    return [=](WindowCatalogueTest &t) {
+        QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
+        auto *globe = window ? window->findChild<TGlobeWidget *>() : nullptr;
+        ASSERT_NE(globe, nullptr) << className << ": no map";
+        QPoint at(-1, -1);
+        for (int y = globe->height() / 10; y < globe->height() && at.x() < 0; y += globe->height() / 10)
+            for (int x = globe->width() / 10; x < globe->width() && at.x() < 0; x += globe->width() / 10)
+                if (globe->Map().ObjectAt(QPointF(x, y)))
+                    at = QPoint(x, y);
+        ASSERT_GE(at.x(), 0) << className << ": no object on the map";
+        QTest::mouseMove(globe, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(globe->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(globe, &move);
+        QApplication::processEvents();
+    };
+}
+
+// The loop runs until the window of the class is open (a connection made, a channel joined).
+Step waitingFor(const char *className)
+{
+    return [=](WindowCatalogueTest &t) {
+        QDeadlineTimer deadline(10000);
+        while (!t.OpenWindowOf(QString::fromLatin1(className)) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+}
+
+// A packet engine set up as its settings dialog leaves it: the engine's link over TCP/IP.
+Step packetEngineSetUp()
+{
+    return run([] {
+        SettingsIni().WriteString(QStringLiteral("Packet"), QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+        SettingsIni().WriteBool(QStringLiteral("Packet"), QStringLiteral("TCP"), true);
+        if (!qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
+            SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+    });
+}
+
+// The log view chosen by Ctrl+W is the last one for Ctrl+L from then on: the entries that choose one
+// give Ctrl+L its own back, so that the entries after them meet the view they expect.
+Step theLastLogViewAsBefore()
+{
+    return run([] { SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"), QString()); });
+}
+
+// Message boxes met from here on answered so (a question answered Yes).
+Step boxesAnswered(TMsgBox::StandardButton answer)
+{
+    return [=](WindowCatalogueTest &t) { t.AnswerBoxes(answer); };
 }
 
 // Text typed into a field, over what it held.
@@ -688,6 +948,70 @@ Answer typing(const char *field, QString text)
     };
 }
 
+// A row of a grid of the dialog clicked (or double-clicked).
+Answer pickingRow(const char *grid, const char *text, bool twice = false)
+{
+    return [=](QDialog &dialog) {
+        clickRow(&dialog, grid, text, twice, nullptr);
+        return resultOf(dialog);
+    };
+}
+
+// An entry of a tree of the dialog clicked.
+Answer pickingEntry(const char *tree, const char *text)
+{
+    return [=](QDialog &dialog) {
+        clickTreeEntry(&dialog, tree, text);
+        return int(QDialog::Rejected);
+    };
+}
+
+// A row of a list of the dialog clicked.
+Answer pickingListRow(const char *list, int row)
+{
+    return [=](QDialog &dialog) {
+        auto *view = dialog.findChild<QListWidget *>(QString::fromLatin1(list));
+        EXPECT_TRUE(view && view->item(row)) << ClassNameOf(&dialog).toStdString() << ": no row " << row << " in " << list;
+        if (view && view->item(row)) {
+            view->scrollToItem(view->item(row));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(row)).center());
+            QApplication::processEvents();
+        }
+        return int(QDialog::Rejected);
+    };
+}
+
+// A field of the dialog typed into and left with Tab, as the operator leaves it.
+Answer leaving(const char *field, const char *text)
+{
+    return [=](QDialog &dialog) {
+        auto *edit = dialog.findChild<QLineEdit *>(QString::fromLatin1(field));
+        EXPECT_NE(edit, nullptr) << ClassNameOf(&dialog).toStdString() << ": no field " << field;
+        if (edit) {
+            QApplication::setActiveWindow(&dialog);
+            edit->setFocus(Qt::TabFocusReason);
+            typeInto(edit, QString::fromUtf8(text));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : edit, Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        return resultOf(dialog);
+    };
+}
+
+// The print dialog answered with Print, into a PDF file of the program's folder.
+Answer printingToFile()
+{
+    return [](QDialog &dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        EXPECT_NE(print, nullptr) << ClassNameOf(&dialog).toStdString();
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(ProgramDir() + QStringLiteral("printed.pdf"));
+        return int(QDialog::Accepted);
+    };
+}
+
 // A file chosen in the file dialog: its name typed, then Return.
 Answer choosingFile(QString name)
 {
@@ -709,9 +1033,11 @@ Answer choosingFile(QString name)
 }
 
 TCatalogueEntry entry(const char *className, const char *how, Step open,
-                      std::map<QString, Answer> answers = {})
+                      std::map<QString, Answer> answers = {}, Step before = {},
+                      std::map<QString, QString> menuChoices = {})
 {
-    return {QString::fromLatin1(className), QString::fromUtf8(how), std::move(open), std::move(answers)};
+    return {QString::fromLatin1(className), QString::fromUtf8(how), std::move(open), std::move(before), {},
+            std::move(answers), std::move(menuChoices)};
 }
 
 } // namespace
@@ -806,7 +1132,6 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         e.push_back(entry("TWrldMapObjects", "Landkarte, Objects", steps({menu("Landkarte1"), click("TMapForm", "bObjects")})));
         e.push_back(entry("TwrldMapConfigForm", "Landkarte, Configuration",
                           steps({menu("Landkarte1"), click("TMapForm", "bConfiguration")})));
-        e.push_back(entry("TExportGeoObjDlg", "Landkarte, Export", steps({menu("Landkarte1"), item("TMapForm", "ExportAct")})));
         e.push_back(entry("TPropParameterForm", "Propagation Prediction, Parameters...",
                           steps({menu("AusbreitungsVorhersage1"), click("TPPChartForm", "ParamBtn")})));
         e.push_back(entry("TaddlangForm", "Länderdatenbank, Sprache addieren / ändern",
@@ -827,7 +1152,7 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
                           pickReport));
         e.push_back(entry("TStatisticWinForm", "New Functions → Statistic, \"My DXCC\" picked", menu("estStatistic1"), pickReport));
         e.push_back(entry("TStatCellQSOForm", "New Functions → Statistic, the cell of DL double-clicked",
-                          steps({menu("estStatistic1"), rowWith("TStatisticWinForm", "StatGrid", "DL", true, 2)}), pickReport));
+                          steps({menu("estStatistic1"), rowWith("TStatisticWinForm", "StatGrid", "DL", true, "#2")}), pickReport));
         e.push_back(entry("TAwardAdminForm", "New Functions → Award Administration, \"My DXCC\" picked", menu("TestAwardMnu"),
                           pickReport));
         e.push_back(entry("TPrintPresetDialog", "Award Administration, Print Styles",
@@ -857,8 +1182,11 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         e.push_back(entry("TWIZQSLPrt3Form", "Assistenten → QSL-Karten Drucken, Weiter twice",
                           steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "FwdBtn")}), allQSOs));
         e.push_back(entry("TWIZQSLPrtForm", "Assistenten → QSL-Karten Drucken again while QSOs are still chosen",
-                          steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "FwdBtn"), menu("QSLKartenDrucken1")}),
-                          {{QStringLiteral("TWIZQSLPrt1Form"), forward()}, {QStringLiteral("TWIZQSLPrt3Form"), pressing("KeepBtn")}}));
+                          menu("QSLKartenDrucken1"),
+                          {{QStringLiteral("TWIZQSLPrtForm"), forward()},
+                           {QStringLiteral("TWIZQSLPrt1Form"), forward()},
+                           {QStringLiteral("TWIZQSLPrt3Form"), pressing("KeepBtn")}},
+                          steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "FwdBtn")})));
 
         // ---- reports
         e.push_back(entry("TTNKReportForm", "Ansicht → Berichte", menu("SQLWindowMnu")));
@@ -898,6 +1226,167 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
                           {{QStringLiteral("QFileDialog"), choosingFile(QStringLiteral("Reports/Pivot Tables/DXCC pro Band.PVT"))}}));
         e.push_back(entry("TTestWindowForm", "Werkzeuge → Test Window (an item the menu keeps hidden), \"Default\"",
                           menu("TestWindow1"), {{QStringLiteral("TWindowselection"), ok()}}));
+
+        // ---- the help
+        e.push_back(entry("THelpWindow", "Hilfe → Inhalt", menu("mnuHelpContents")));
+        e.push_back(entry("THelpSearchDialog", "Hilfe → Suchen...", menu("Suchen1")));
+
+        // ---- the log database
+        e.push_back(entry("TSaveDLG", "Datei → Sichern...", menu("Sichern1")));
+        e.push_back(entry("TRestoreDLG", "Datei → Wiederherstellen...", menu("Wiederherstellen1")));
+        e.push_back(entry("TWIZComprForm1", "Datei → Datenbank komprimieren", menu("HMnuDBComp")));
+        e.push_back(entry("TWizardCreateDB2", "Datei → Neue Logbuch-DB erstellen, a name typed, Weiter", menu("NewDBMnu"),
+                          {{QStringLiteral("TWizardCreateDB1"), then(typing("FilenameEdit", QStringLiteral("~NEU.MDB")), forward())}}));
+        e.push_back(entry("TSchedMsgDlg", "Optionen → Neue Oberfläche Laden..., \"Default\", on a day with a schedule",
+                          menu("NeueOberflcheLaden1"), {{QStringLiteral("TWindowselection"), ok()}}, run([] {
+                              MainConnection().Execute("DELETE FROM SCHEDULE");
+                              MainConnection().Execute(
+                                  "INSERT INTO SCHEDULE (S_Call, S_Date, S_EndDate, S_Description) "
+                                  "VALUES ('DL1ABC', :from, :to, 'Sked')",
+                                  {{"from", QDateTime(QDate::currentDate(), QTime(23, 59))},
+                                   {"to", QDateTime(QDate::currentDate().addDays(1), QTime(0, 30))}});
+                          })));
+
+        // ---- the log views and the QSOs chosen in them
+        e.push_back(entry("TNameListDlg", "Logbuch Ansicht, the band of a QSO clicked, Ausgewählte QSO's ändern",
+                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Band"),
+                                 item("TGridLogWindow", "ChangeSelectedMnu")})));
+        e.push_back(entry("TCalendarDlg", "Logbuch Ansicht, the date of a QSO clicked, Ausgewählte QSO's ändern",
+                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Datum"),
+                                 item("TGridLogWindow", "ChangeSelectedMnu")})));
+        e.push_back(entry("TTableSelDlg", "Logbuch Ansicht Auswahl: OwnQTH.SPQ, its own QTH clicked, Ausgewählte QSO's ändern",
+                          steps({menu("ShoeLogviewDlg"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "#2"),
+                                 item("TGridLogWindow", "ChangeSelectedMnu")}),
+                          {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "OwnQTH.SPQ"), ok())}}));
+        e.back().after = theLastLogViewAsBefore();
+        e.push_back(entry("TQueryParamsDlg", "Logbuch Ansicht Auswahl: ByCall.SPQ, which asks for a call", menu("ShoeLogviewDlg"),
+                          {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "ByCall.SPQ"), ok())}}));
+        e.back().after = theLastLogViewAsBefore();
+        e.push_back(entry("TSelGroupFieldsDialog", "Logbuch Ansicht, 1st",
+                          steps({menu("GridWindowMnu"), click("TGridLogWindow", "FindfirstBtn")})));
+        e.push_back(entry("TGridCustomFilterDlg", "Logbuch Ansicht, a heading's filter button, (Custom...)",
+                          steps({menu("GridWindowMnu"), filterButton("TGridLogWindow", "GridView", 1)}), {}, {},
+                          {{QStringLiteral("FilterMenu"), QStringLiteral("(Custom...)")}}));
+        e.push_back(entry("TRefreshForm", "Logbuch Ansicht, a QSO clicked, Ausgewählte QSO's nachführen",
+                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC"),
+                                 item("TGridLogWindow", "RefreshSelectedMnu")})));
+        const Answer refreshDXCC = then(checking("DXCCB", true), pressing("RefreshBtn"));
+        e.push_back(entry("TGaugeForm", "Logbuch Ansicht, Alle QSO's nachführen with DXCC: its progress",
+                          steps({menu("GridWindowMnu"), item("TGridLogWindow", "RefreshAllMnu")}),
+                          {{QStringLiteral("TRefreshForm"), refreshDXCC}}));
+        e.push_back(entry("TDXCCListDlg", "Logbuch Ansicht, the QSO with XX1AB nachgeführt with DXCC",
+                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "XX1AB"),
+                                 item("TGridLogWindow", "RefreshSelectedMnu")}),
+                          {{QStringLiteral("TRefreshForm"), refreshDXCC}}));
+        e.push_back(entry("TDeleteProgressForm", "Logbuch Ansicht, a QSO entered just before chosen, Ausgewählte QSO's löschen, Ja",
+                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL9DEL"),
+                                 boxesAnswered(TMsgBox::Yes), item("TGridLogWindow", "DeleteSelectedMnu")}),
+                          {}, run([] {
+                              MainConnection().Execute("DELETE FROM LOGBOOK WHERE L_QSONR = 9");
+                              MainConnection().Execute(
+                                  "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
+                                  "L_MyQTHID, L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, "
+                                  "L_DATE, L_TIME) VALUES (9, 'DL9DEL', 1, 1, 0, 5, 3, 1, 0, 0, 0, 0, 0, #05/02/2024#, #10:00:00#)");
+                          })));
+        e.push_back(entry("TListSelDlgForm", "QSL-Karten Drucken, QSL-Send setzen for all",
+                          steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "SentAllBtn")}), allQSOs));
+        e.push_back(entry("TLabelselectDlg", "Berichte, QSL-Etiketten.RPT, View Report",
+                          steps({menu("SQLWindowMnu"), treeItem("TTNKReportForm", "ReportTree", "QSL-Etiketten.RPT"),
+                                 click("TTNKReportForm", "ViewBtn")})));
+
+        // ---- the QSO window
+        e.push_back(entry("TUnsavedQSODialog", "QSO eingeben, a call typed, then another",
+                          steps({menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL7AA"),
+                                 typeIn("TQSOEdit", "LCallEdit", "DL8BB")})));
+
+        // ---- the country table
+        e.push_back(entry("TDXCCSelDlg", "Länderdatenbank, Suchen", steps({menu("Lnderdatenbank1"), click("TCtryTabForm", "DxccSearchBtn")})));
+        e.push_back(entry("TStrChDLG", "Länderdatenbank, a designation clicked, Ändern",
+                          steps({menu("Lnderdatenbank1"), cell("TCtryTabForm", "strgrid", 0, 0), click("TCtryTabForm", "SaveStrBtn")})));
+
+        // ---- the map
+        e.push_back(entry("TEditGeoObjDlg", "Landkarte, Objects, an object clicked, Edit",
+                          steps({menu("Landkarte1"), click("TMapForm", "bObjects"), cell("TWrldMapObjects", "lbObjects", 0, 0),
+                                 click("TWrldMapObjects", "bEdit")})));
+        e.push_back(entry("TfPolygonSetup", "Landkarte, Configuration, a layer clicked, Properties....",
+                          steps({menu("Landkarte1"), click("TMapForm", "bConfiguration")}),
+                          {{QStringLiteral("TwrldMapConfigForm"), then(pickingListRow("lbLayers", 0), pressing("Button1"))}}));
+
+        // ---- cross tables
+        std::map<QString, Answer> pivotPages;
+        // The pages of one field take the first field offered.
+        for (const char *page : {"TWIZPIVOT1Form", "TWIZPIVOT4Form"})
+            pivotPages[QString::fromLatin1(page)] = forward();
+        for (const char *page : {"TWIZPIVOT2Form", "TWIZPIVOT3Form"})
+            pivotPages[QString::fromLatin1(page)] = then(pickingListRow("SrcList", 0), then(pressing("AddBtn"), forward()));
+        e.push_back(entry("TWIZPIVOT2Form", "Kreuztabellen erstellen, Weiter", menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(entry("TWIZPIVOT3Form", "Kreuztabellen erstellen, Weiter twice, a field taken on the second page", menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(entry("TWIZPIVOT4Form", "Kreuztabellen erstellen, Weiter three times, a field taken on the pages of one field", menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(entry("TWIZPIVOT5Form", "Kreuztabellen erstellen, Weiter four times, a field taken on the pages of one field", menu("Kreuztabellenerstellen1"), pivotPages));
+
+        // ---- more of the QSO window
+        e.push_back(entry("TMemoDlg", "QSO eingeben, a call typed, page Früh. QSO's, Bemerkung (Notize) anzeigen",
+                          steps({menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL1ABC"),
+                                 page("TQSOEdit", "&Früh. QSO's", "NoteBook"), click("TQSOEdit", "PrevQSOShowNoteBtn")})));
+        e.push_back(entry("TCOORDErrForm", "QSO eingeben, Eig. QTH, Details / neu, a longitude typed the locator does not have",
+                          steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook"), click("TMyCondselectForm", "MyCondsNewBtn")}),
+                          {{QStringLiteral("TMyCondForm"), leaving("MY_LONGITUDE", "-70.00")}}));
+        e.push_back(entry("TDXAnnouncedlg", "QSO eingeben with a packet engine set up, a call typed, Make a DX-Announcement",
+                          steps({packetEngineSetUp(), menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL7AA"),
+                                 click("TQSOEdit", "DXAnBtn")})));
+
+        // ---- the import window
+        e.push_back(entry("TMyCondSelectionDLGForm", "ADIF import, Weiter twice, Fertigstellen: the working conditions asked", menu("mnuADIF"),
+                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
+                           {QStringLiteral("TWizardConvOpenFld"), forward()},
+                           {QStringLiteral("TWizardv3Finish"), forward()}}));
+
+        // ---- the station's devices
+        e.push_back(entry("TComPortDialog", "Optionen → Rotor-Interface, a rotor on a serial port, Schnittstelle", menu("RotorInterfacemnu"),
+                          {{QStringLiteral("TRotorINIT"), then(pickingListRow("ProgBox", 1), pressing("ComBtn"))}}));
+        e.push_back(entry("TTXRELAYD", "Werkzeuge → RELAYD (an item the menu keeps hidden)", menu("RELAYD")));
+        e.push_back(entry("TTraceForm", "RELAYD, Trace", steps({menu("RELAYD"), click("TTXRELAYD", "TraceCheck")})));
+
+        // ---- the map's pop-up
+        e.push_back(entry("TExportGeoObjDlg", "Landkarte, the pop-up over a country, Export",
+                          steps({menu("Landkarte1"), overAnObjectOfTheMap("TMapForm"), item("TMapForm", "ExportAct")})));
+        e.push_back(entry("TMapSizeDlg", "Landkarte, Karte Drucken, Print", steps({menu("Landkarte1"), item("TMapForm", "KarteDrucken")}),
+                          {{QStringLiteral("QPrintDialog"), printingToFile()}}));
+
+        // ---- packet and telnet
+        e.push_back(entry("TPacketWindow", "Ansicht → Packet Monitor Window with a packet engine set up",
+                          steps({packetEngineSetUp(), menu("PacketMonitorWindow1")})));
+        e.push_back(entry("TAGWInitMsg", "Mit Packet-Programm verbinden, the packet engine chosen with its program, Start",
+                          menu("MitPacketProgrammverbinden1"),
+                          {{QStringLiteral("TWINPRInit"),
+                            then(pickingListRow("progBox", 2),
+                                 then(typing("AGWPCPrgname", QStringLiteral("~agwpe")),
+                                      then(checking("TCPIPCheckBox", true), pressing("StartBtn"))))}}));
+        const auto server = [](const char *name) {
+            return steps({menu("elnetControlWindow1"), page("TTelnetServerWnd", "AvailableServersPage", "ServerTabs"),
+                          rowWith("TTelnetServerWnd", "ServerGrid", name), click("TTelnetServerWnd", "ConnectBtn")});
+        };
+        e.push_back(entry("TDXCServerForm", "Telnet Control Window, the DX cluster Node, Connect", server("Node")));
+        e.push_back(entry("TTelnetServerForm", "Telnet Control Window, the telnet Node, Connect", server("Telnet")));
+        e.push_back(entry("TIRCServerForm", "Telnet Control Window, the IRC network, Connect", server("Net")));
+        e.push_back(entry("TIRCdxChannelForm", "Telnet Control Window, the IRC network, Connect: its channel joined",
+                          steps({server("Net"), waitingFor("TIRCdxChannelForm")})));
+        e.push_back(entry("TTelnetAnnounceDLG", "DX cluster window, Send ANN",
+                          steps({server("Node"), click("TDXCServerForm", "SendANNBtn")})));
+        e.push_back(entry("TTelnetBtnDlg", "DX cluster window, Set Privat Command-String",
+                          steps({server("Node"), item("TDXCServerForm", "PrivateCmdAct")})));
+
+        e.push_back(entry("TProgressForm", "Logbuch Ansicht, Exp into a file: its progress",
+                          steps({menu("GridWindowMnu"), click("TGridLogWindow", "ExportBtn")}),
+                          {{QStringLiteral("TExportChoiceForm"), then(pressing("FileRadioButton"), ok())},
+                           {QStringLiteral("QFileDialog"), choosingFile(QStringLiteral("export.txt"))}},
+                          run([] { QFile::remove(ProgramDir() + QStringLiteral("export.txt")); })));
+
+        // ---- the program itself
+        e.push_back(entry("TMainForm", "the program started", run([] {})));
+        e.push_back(entry("Tsplashscreen", "the program's start, which shows it before the main window",
+                          run([] { ShowSplashScreen(); })));
+        e.back().after = run([] { ReleaseSplashScreen(); });
         return e;
     }();
     return entries;
@@ -905,7 +1394,27 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
 
 const std::vector<TSkippedClass> &WindowCatalogueTest::SkippedClasses()
 {
-    static const std::vector<TSkippedClass> skipped{};
+    static const std::vector<TSkippedClass> skipped{
+        // Bases: only the classes derived from them are made.
+        {QStringLiteral("TTNKFormBase"), QStringLiteral("the base of every form")},
+        {QStringLiteral("TTNKBaseForm"), QStringLiteral("the base of the sizeable windows")},
+        {QStringLiteral("TTNKDialogForm"), QStringLiteral("the base of the dialogs")},
+        {QStringLiteral("TBtnBottomDlg"), QStringLiteral("the base of the dialogs with OK, Cancel and Help")},
+        {QStringLiteral("TChildForm"), QStringLiteral("the base of the forms embedded in other windows")},
+        {QStringLiteral("TWizardForm"), QStringLiteral("the base of the wizard pages")},
+        {QStringLiteral("TConvWizardPage"), QStringLiteral("the base of the import wizards' pages")},
+        {QStringLiteral("TPivotFieldPage"), QStringLiteral("the base of the cross-table wizard's field pages")},
+        {QStringLiteral("TPivotOneFieldPage"), QStringLiteral("the base of the cross-table wizard's pages of one field")},
+        {QStringLiteral("TLogViewWindow"), QStringLiteral("the base of the log views")},
+        {QStringLiteral("TStatQSOListForm"), QStringLiteral("the base of the statistics' QSO lists")},
+        {QStringLiteral("TTelnetServerBaseForm"), QStringLiteral("the base of the telnet and cluster windows")},
+        {QStringLiteral("TBandListDlg"), QStringLiteral("the base of the spot window's band choice, never made itself")},
+        // Shown only on what a device reports.
+        {QStringLiteral("TQRGBandForm"),
+         QStringLiteral("asked only when band and frequency change together, as a transceiver's report changes "
+                        "them; typed, each field's own check settles the other at once, and no transceiver "
+                        "simulator reports a frequency here")},
+    };
     return skipped;
 }
 

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -71,9 +72,16 @@ struct TCatalogueEntry {
     QString how; // in the operator's words: "Ansicht → Statistik, the set \"Default\" picked"
     // What the operator does to open the window: menu items, keys and clicks in the windows before it.
     std::function<void(WindowCatalogueTest &)> open;
+    // What the operator did before, when the window shows only after it (a selection left from an
+    // earlier run of a wizard): a window of the class met meanwhile is answered, not handed over.
+    std::function<void(WindowCatalogueTest &)> before;
+    // What puts the program back as it was after the window closed, for the entries after it.
+    std::function<void(WindowCatalogueTest &)> after;
     // How the dialogs met on the way are answered, by their class (the chooser in front of the window,
     // the modal host whose button opens it). Any other dialog is cancelled.
     std::map<QString, std::function<int(QDialog &)>> answers;
+    // The item chosen in a pop-up menu met on the way, by the menu's name; any other menu is closed.
+    std::map<QString, QString> menuChoices;
 };
 
 // A class the catalogue leaves out, with the reason.
@@ -84,6 +92,8 @@ struct TSkippedClass {
 
 class WindowCatalogueTest : public ProgramOnLogTest {
 public:
+    void SetUp() override;
+    void TearDown() override;
     // The log the windows open on: QSOs with their call-book and QTH rows, a statistic with a report,
     // an own station, a QSO group and a stored report.
     void PrepareLog();
@@ -109,6 +119,9 @@ public:
 
     QStringList BoxTexts() const { return boxTexts(); }
     void AnswerBoxes(TMsgBox::StandardButton answer) { defaultAnswer = answer; }
+
+private:
+    std::unique_ptr<QObject> m_ircServer; // the IRC network the operator's server list names
 };
 
 } // namespace tnk::test

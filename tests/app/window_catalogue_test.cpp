@@ -30,8 +30,11 @@ TEST_F(WindowCatalogue, EveryWindowClassOfTheSourcesHasAWayToOpenIt)
         EXPECT_TRUE(found.contains(QString::fromLatin1(known))) << known;
 
     QSet<QString> covered;
-    for (const TCatalogueEntry &e : Catalogue())
+    for (const TCatalogueEntry &e : Catalogue()) {
+        EXPECT_FALSE(covered.contains(e.className)) << e.className.toStdString() << " has two entries";
+        EXPECT_FALSE(e.how.isEmpty()) << e.className.toStdString();
         covered << e.className;
+    }
     for (const auto &s : SkippedClasses()) {
         EXPECT_FALSE(covered.contains(s.className)) << s.className.toStdString() << " is opened and skipped";
         EXPECT_FALSE(s.why.isEmpty()) << s.className.toStdString();
