@@ -156,6 +156,12 @@ TWIZQSLPrt2Form::TWIZQSLPrt2Form(QWidget *parent) : TWizardForm(parent)
     info->setObjectName(QStringLiteral("InfoMemo"));
     info->setWordWrap(true);
     layout->addWidget(info);
+    // The page stays open beside the QSOs: a change of language writes its title and guide anew.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this, info] {
+            setWindowTitle(Caption() + QStringLiteral(": ") + T(QStringLiteral("QSL drucken und bearbeiten")));
+            info->setText(T(QStringLiteral("WIZQSLPRT2INFO")));
+        });
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("1) QSL-Vorlage "), Content()), 0, 0);
     m_report = new QLineEdit(ReportSetting(), Content());

@@ -437,10 +437,14 @@ TSelectCallDlg::TSelectCallDlg(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     try {
         m_calls->Open();
+        // Headed by the columns' captions, not by their names.
+        for (int i = 0; i < m_calls->FieldCount(); ++i)
+            m_calls->Field(i).SetDisplayLabel(ColumnCaption(m_calls->Field(i).FieldName()));
     } catch (const std::exception &e) {
         qCWarning(lcQso) << "call list of the round picker:" << e.what();
     }
     m_grid->setModel(new tnk::dataset::TDataSetModel(m_calls, m_grid));
+    m_grid->setColumnHidden(0, true); // the key of the row taken, no caption of its own
     connect(m_search, &QLineEdit::textChanged, this, &TSelectCallDlg::Search);
     connect(add, &QPushButton::clicked, this, &TSelectCallDlg::AddToRound);
     connect(m_grid, &QTableView::doubleClicked, this, &TSelectCallDlg::AddToRound);

@@ -353,7 +353,8 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
         // A window that shows only while the program works (a progress window): handed over while it
         // is there.
         if (!visited && !preparing)
-            if (QWidget *form = OpenWindowOf(entry.className); form && form->isVisible())
+            if (QWidget *form = OpenWindowOf(entry.className);
+                form && form->isVisible() && !handling.contains(qobject_cast<QDialog *>(form->window())))
                 visitOpen(form);
     };
     QTimer watcher;
@@ -948,15 +949,6 @@ Answer typing(const char *field, QString text)
     };
 }
 
-// A row of a grid of the dialog clicked (or double-clicked).
-Answer pickingRow(const char *grid, const char *text, bool twice = false)
-{
-    return [=](QDialog &dialog) {
-        clickRow(&dialog, grid, text, twice, nullptr);
-        return resultOf(dialog);
-    };
-}
-
 // An entry of a tree of the dialog clicked.
 Answer pickingEntry(const char *tree, const char *text)
 {
@@ -1236,7 +1228,7 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         e.push_back(entry("TRestoreDLG", "Datei → Wiederherstellen...", menu("Wiederherstellen1")));
         e.push_back(entry("TWIZComprForm1", "Datei → Datenbank komprimieren", menu("HMnuDBComp")));
         e.push_back(entry("TWizardCreateDB2", "Datei → Neue Logbuch-DB erstellen, a name typed, Weiter", menu("NewDBMnu"),
-                          {{QStringLiteral("TWizardCreateDB1"), then(typing("FilenameEdit", QStringLiteral("~NEU.MDB")), forward())}}));
+                          {{QStringLiteral("TWizardCreateDB1"), then(typing("FilenameEdit", QStringLiteral("~SECOND.MDB")), forward())}}));
         e.push_back(entry("TSchedMsgDlg", "Optionen → Neue Oberfläche Laden..., \"Default\", on a day with a schedule",
                           menu("NeueOberflcheLaden1"), {{QStringLiteral("TWindowselection"), ok()}}, run([] {
                               MainConnection().Execute("DELETE FROM SCHEDULE");
