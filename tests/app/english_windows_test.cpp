@@ -75,8 +75,14 @@ bool isFieldName(const QString &text)
     static const QRegularExpression field(
         QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$|^\\w+\\.\\w+$"));
     static const QRegularExpression word(QStringLiteral("^\\w+$"));
-    return field.match(text).hasMatch() ||
-           (word.match(text).hasMatch() && MainConnection().Jet().tableExists(text));
+    if (field.match(text).hasMatch())
+        return true;
+    // A menu item may have closed the log: then no table of it is shown either.
+    try {
+        return word.match(text).hasMatch() && MainConnection().Jet().tableExists(text);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 // A column heading that is a database name, not a caption ("L_RSTSNR", "Rsts_nr", "STATID", "IsQSLMgr").
@@ -121,6 +127,8 @@ QStringList windowTexts(QWidget *window)
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
     for (QWidget *w : widgets) {
+        if (w->window() != window && !w->window()->isVisible())
+            continue;
         texts << w->toolTip();
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
             for (int i = 0; i < combo->count(); ++i)
@@ -184,23 +192,32 @@ private:
     }
     static QSet<QString> englishToo()
     {
-        return {QStringLiteral("alternate"), QStringLiteral("announce"), QStringLiteral("any"),
-                QStringLiteral("begin"),     QStringLiteral("callsign"), QStringLiteral("canceled"),
-                QStringLiteral("center"),    QStringLiteral("clubs"),    QStringLiteral("completion"),
-                QStringLiteral("consider"),  QStringLiteral("convert"),  QStringLiteral("debug"),
-                QStringLiteral("defined"),   QStringLiteral("displayed"), QStringLiteral("encountered"),
-                QStringLiteral("ensure"),    QStringLiteral("filename"), QStringLiteral("gray"),
-                QStringLiteral("improves"),  QStringLiteral("incorrect"), QStringLiteral("inputs"),
-                QStringLiteral("installing"), QStringLiteral("instead"), QStringLiteral("insure"),
-                QStringLiteral("integer"),   QStringLiteral("located"),  QStringLiteral("login"),
-                QStringLiteral("logfile"),   QStringLiteral("logs"),     QStringLiteral("notes"),
-                QStringLiteral("null"),      QStringLiteral("ok"),       QStringLiteral("parameter"),
-                QStringLiteral("participating"), QStringLiteral("partners"), QStringLiteral("performance"),
-                QStringLiteral("positive"),  QStringLiteral("post"),     QStringLiteral("property"),
-                QStringLiteral("replicate"), QStringLiteral("reply"),    QStringLiteral("restart"),
-                QStringLiteral("specified"), QStringLiteral("standalone"), QStringLiteral("true"),
-                QStringLiteral("re"),        QStringLiteral("mgr"),      QStringLiteral("qs"),
-                QStringLiteral("am"),        QStringLiteral("dbl"),      QStringLiteral("dxtelnet")};
+        return {QStringLiteral("alternate"),   QStringLiteral("announce"),
+                QStringLiteral("any"),         QStringLiteral("begin"),
+                QStringLiteral("callsign"),    QStringLiteral("canceled"),
+                QStringLiteral("center"),      QStringLiteral("clubs"),
+                QStringLiteral("completion"),  QStringLiteral("consider"),
+                QStringLiteral("convert"),     QStringLiteral("debug"),
+                QStringLiteral("defined"),     QStringLiteral("displayed"),
+                QStringLiteral("encountered"), QStringLiteral("ensure"),
+                QStringLiteral("filename"),    QStringLiteral("gray"),
+                QStringLiteral("improves"),    QStringLiteral("incorrect"),
+                QStringLiteral("inputs"),      QStringLiteral("installing"),
+                QStringLiteral("instead"),     QStringLiteral("insure"),
+                QStringLiteral("integer"),     QStringLiteral("located"),
+                QStringLiteral("login"),       QStringLiteral("logfile"),
+                QStringLiteral("logs"),        QStringLiteral("notes"),
+                QStringLiteral("null"),        QStringLiteral("ok"),
+                QStringLiteral("parameter"),   QStringLiteral("participating"),
+                QStringLiteral("partners"),    QStringLiteral("performance"),
+                QStringLiteral("positive"),    QStringLiteral("post"),
+                QStringLiteral("property"),    QStringLiteral("replicate"),
+                QStringLiteral("reply"),       QStringLiteral("restart"),
+                QStringLiteral("specified"),   QStringLiteral("standalone"),
+                QStringLiteral("true"),        QStringLiteral("re"),
+                QStringLiteral("mgr"),         QStringLiteral("qs"),
+                QStringLiteral("am"),          QStringLiteral("dbl"),
+                QStringLiteral("dxtelnet")};
     }
     QSet<QString> m_german;
 };

@@ -1,58 +1,58 @@
 #include "window_catalogue_fixture.h"
 
-#include "core/base/program_environment.h"
-#include "core/base/program_values.h"
-#include "core/base/translate.h"
-#include "core/shell/main_window.h"
 #include "cluster/agw_link.h"
-#include "cluster/server_fixture.h"
 #include "cluster/packet_controller.h"
+#include "cluster/server_fixture.h"
 #include "cluster/server_list.h"
 #include "cluster/tcp_controller.h"
+#include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/splash_screen.h"
+#include "logview/report.h"
 #include "map/globe_map.h"
 #include "map/ui/globe_widget.h"
-#include "logview/report.h"
 #include "platform/grid/widgets/grid_view.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
-#include <QTreeWidget>
 #include <QDir>
 #include <QDirIterator>
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDateTime>
-#include <QDeadlineTimer>
+#include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QHash>
-#include <QTcpSocket>
-#include <QTime>
-#include <QMdiArea>
-#include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTime>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -173,8 +173,8 @@ QString plain(QString text)
 // A control named so, or captioned so in either language (the native caption or its translation).
 bool called(const QObject *o, const QString &text, const QString &key)
 {
-    return o->objectName() == key || (!text.isEmpty() && (plain(text) == plain(key) ||
-                                                          plain(text) == plain(TranslateText(key))));
+    return o->objectName() == key ||
+           (!text.isEmpty() && (plain(text) == plain(key) || plain(text) == plain(TranslateText(key))));
 }
 
 QAbstractButton *buttonIn(QWidget *window, const QString &key)
@@ -207,7 +207,8 @@ void press(QAbstractButton *b)
     // A check box or radio button takes the click on its box and caption, not on the room beside them.
     const bool boxed = b->isCheckable() && !qobject_cast<QPushButton *>(b);
     if (b->isVisible())
-        QTest::mouseClick(b, Qt::LeftButton, {}, boxed ? QPoint(std::min(8, b->width() / 2), b->height() / 2) : QPoint());
+        QTest::mouseClick(b, Qt::LeftButton, {},
+                          boxed ? QPoint(std::min(8, b->width() / 2), b->height() / 2) : QPoint());
     else
         b->click();
     QApplication::processEvents();
@@ -352,9 +353,17 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
         }
         // A window that shows only while the program works (a progress window): handed over while it
         // is there.
+        // Not while a file dialog in front of it chooses what it shows.
+        const auto answering = [&](QWidget *form) {
+            for (QDialog *d : handling)
+                if (qobject_cast<QFileDialog *>(d) && d->isVisible() && !d->isAncestorOf(form))
+                    return true;
+            return false;
+        };
         if (!visited && !preparing)
             if (QWidget *form = OpenWindowOf(entry.className);
-                form && form->isVisible() && !handling.contains(qobject_cast<QDialog *>(form->window())))
+                form && form->isVisible() && !handling.contains(qobject_cast<QDialog *>(form->window())) &&
+                !answering(form))
                 visitOpen(form);
     };
     QTimer watcher;
@@ -403,7 +412,8 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
                 continue;
             auto *sub = qobject_cast<QMdiSubWindow *>(w.data());
             QWidget *form = sub ? sub->widget() : w.data();
-            QAbstractButton *cancel = round == 1 && form ? buttonIn(form, QStringLiteral("CancelBtn")) : nullptr;
+            QAbstractButton *cancel =
+                round == 1 && form ? buttonIn(form, QStringLiteral("CancelBtn")) : nullptr;
             if (cancel)
                 cancel->click();
             else if (w)
@@ -448,8 +458,9 @@ void WindowCatalogueTest::PrepareLog()
     for (const auto &q : qsos) {
         log.Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (:nr, :call)",
                     {{"nr", q.nr}, {"call", QString::fromLatin1(q.call)}});
-        log.Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (:nr, :nr, 'Home', :dxcc)",
-                    {{"nr", q.nr}, {"dxcc", QString::fromLatin1(q.dxcc)}});
+        log.Execute(
+            "INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (:nr, :nr, 'Home', :dxcc)",
+            {{"nr", q.nr}, {"dxcc", QString::fromLatin1(q.dxcc)}});
         log.Execute("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
                     "L_MyQTHID, L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, "
                     "L_DATE, L_TIME) VALUES (:nr, :call, :nr, :nr, 0, :band, 3, 1, 0, 0, 0, 0, 0, "
@@ -462,9 +473,10 @@ void WindowCatalogueTest::PrepareLog()
     // A QSO of an old log whose call two entities of its day claim.
     log.Execute("INSERT INTO CALLBOOK (C_CALLID, C_CALL) VALUES (4, 'XX1AB')");
     log.Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC) VALUES (4, 4, 'Home', 'OTHER')");
-    log.Execute("INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, L_MyQTHID, "
-                "L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, L_DATE, L_TIME) "
-                "VALUES (4, 'XX1AB', 4, 4, 0, 5, 3, 1, 0, 0, 0, 0, 0, #06/01/1999#, #08:00:00#)");
+    log.Execute(
+        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, L_MyQTHID, "
+        "L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, L_DATE, L_TIME) "
+        "VALUES (4, 'XX1AB', 4, 4, 0, 5, 3, 1, 0, 0, 0, 0, 0, #06/01/1999#, #08:00:00#)");
     // Two log views the operator defined: one asking for a call, one showing the own QTH of each QSO.
     tnk::logview::TsrwReport byCall;
     byCall.Kind = 0;
@@ -487,7 +499,8 @@ void WindowCatalogueTest::PrepareLog()
     // network (a loopback server) whose script joins its channel.
     auto irc = std::make_unique<TFakePeer>();
     // Welcomes each connection once it named itself, and lets it join any channel.
-    irc->onLine = [nicks = std::make_shared<QHash<QTcpSocket *, QByteArray>>()](QTcpSocket *s, const QByteArray &line) {
+    irc->onLine = [nicks = std::make_shared<QHash<QTcpSocket *, QByteArray>>()](QTcpSocket *s,
+                                                                                const QByteArray &line) {
         const QList<QByteArray> words = line.split(' ');
         const QByteArray command = words.value(0).toUpper();
         if (command == "NICK")
@@ -495,16 +508,18 @@ void WindowCatalogueTest::PrepareLog()
         else if (command == "USER")
             s->write(":irc.test 001 " + nicks->value(s) + " :Welcome\r\n");
         else if (command == "JOIN")
-            s->write(":" + nicks->value(s) + "!u@h JOIN " + words.value(1) + "\r\n:irc.test 353 " + nicks->value(s) +
-                     " = " + words.value(1) + " :" + nicks->value(s) + " @dxs\r\n:irc.test 366 " + nicks->value(s) + " " +
-                     words.value(1) + " :End\r\n");
+            s->write(":" + nicks->value(s) + "!u@h JOIN " + words.value(1) + "\r\n:irc.test 353 " +
+                     nicks->value(s) + " = " + words.value(1) + " :" + nicks->value(s) +
+                     " @dxs\r\n:irc.test 366 " + nicks->value(s) + " " + words.value(1) + " :End\r\n");
     };
     TServerList &servers = GetTCPConnectionControler(SettingsIni()).ServerList;
     const struct {
         const char *name, *type;
         quint16 port;
         const char *script;
-    } rows[] = {{"Node", "DXC", ClosedPort(), ""}, {"Telnet", "Std", ClosedPort(), ""}, {"Net", "IRC", irc->port(), "Join=#dx"}};
+    } rows[] = {{"Node", "DXC", ClosedPort(), ""},
+                {"Telnet", "Std", ClosedPort(), ""},
+                {"Net", "IRC", irc->port(), "Join=#dx"}};
     for (const auto &r : rows) {
         TServerRow &row = servers.Append();
         row.Name = QString::fromLatin1(r.name);
@@ -528,15 +543,22 @@ void WindowCatalogueTest::PrepareLog()
     QDirIterator reports(delivered, QDir::Files, QDirIterator::Subdirectories);
     while (reports.hasNext()) {
         const QString file = reports.next();
-        const QString copy = ProgramDir() + QStringLiteral("Reports/") + QDir(delivered).relativeFilePath(file);
+        const QString copy =
+            ProgramDir() + QStringLiteral("Reports/") + QDir(delivered).relativeFilePath(file);
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QFile::copy(file, copy);
     }
     // Files an operator imports: an ADIF file, a log of version 3 with its TARNSPEZ file.
-    home->writeFile(QStringLiteral("import.adi"),
-                    "<EOH>\n<CALL:5>DL2AB <QSO_DATE:8>20240301 <TIME_ON:4>1000 <BAND:3>20m <MODE:2>CW <EOR>\n");
+    home->writeFile(
+        QStringLiteral("import.adi"),
+        "<EOH>\n<CALL:5>DL2AB <QSO_DATE:8>20240301 <TIME_ON:4>1000 <BAND:3>20m <MODE:2>CW <EOR>\n");
     home->writeFile(QStringLiteral("V3LOG.TXT"), "DL2AB;01.03.2024;10:00;20m;CW\r\n");
     home->writeFile(QStringLiteral("TARNSPEZ.DXD"), "\r\n");
+    // An information table of the WAE areas, assigned to the QSO window's WAE field.
+    log.Execute("CREATE TABLE INF_WAE (WAE Varchar(10), NAME Varchar(40))");
+    log.Execute("INSERT INTO INF_WAE VALUES ('IT9', 'Sicily')");
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("P_WAE"),
+                              QStringLiteral("INF_WAE"));
 }
 
 void WindowCatalogueTest::SetUp()
@@ -565,7 +587,6 @@ void WindowCatalogueTest::StartProgram(int language)
 }
 
 } // namespace tnk::test
-
 
 // ---- the catalogue ---------------------------------------------------------------------------------
 
@@ -652,7 +673,8 @@ Step steps(std::vector<Step> all)
 {
     return [all](WindowCatalogueTest &t) {
         for (const Step &s : all) {
-            const int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+            const int parts =
+                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
             s(t);
             if (failedSince(parts))
                 return;
@@ -678,6 +700,20 @@ Step cell(const char *className, const char *grid, int row, int column, bool twi
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         if (twice)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+}
+
+// A field of the open window double-clicked with the mouse.
+Step doubleClickIn(const char *className, const char *field)
+{
+    return [=](WindowCatalogueTest &t) {
+        QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
+        QWidget *edit = window ? window->findChild<QWidget *>(QString::fromLatin1(field)) : nullptr;
+        ASSERT_NE(edit, nullptr) << className << ": no field " << field;
+        QApplication::setActiveWindow(edit->window());
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::mouseDClick(edit, Qt::LeftButton);
         QApplication::processEvents();
     };
 }
@@ -708,7 +744,8 @@ void clickRow(QWidget *root, const char *grid, const char *text, bool twice, con
         for (int r = 0; r < model->rowCount(parent) && !found.isValid(); ++r)
             for (int c = 0; c < model->columnCount(parent) && !found.isValid(); ++c) {
                 const QModelIndex index = model->index(r, c, parent);
-                if (index.data().toString().trimmed().compare(QString::fromUtf8(text), Qt::CaseInsensitive) == 0)
+                if (index.data().toString().trimmed().compare(QString::fromUtf8(text), Qt::CaseInsensitive) ==
+                    0)
                     found = column < 0 ? index : model->index(r, column, parent);
                 else if (c == 0 && model->hasChildren(index))
                     look(index);
@@ -793,7 +830,8 @@ Step typeIn(const char *className, const char *field, const char *text)
     return [=](WindowCatalogueTest &t) {
         QWidget *window = t.OpenWindowOf(QString::fromLatin1(className));
         QWidget *edit = window ? window->findChild<QLineEdit *>(QString::fromLatin1(field)) : nullptr;
-        if (auto *box = window ? window->findChild<QComboBox *>(QString::fromLatin1(field)) : nullptr; !edit && box)
+        if (auto *box = window ? window->findChild<QComboBox *>(QString::fromLatin1(field)) : nullptr;
+            !edit && box)
             edit = box->isEditable() ? static_cast<QWidget *>(box->lineEdit()) : box;
         ASSERT_NE(edit, nullptr) << className << ": no field " << field;
         window->activateWindow();
@@ -801,7 +839,8 @@ Step typeIn(const char *className, const char *field, const char *text)
         edit->setFocus(Qt::TabFocusReason);
         if (auto *line = qobject_cast<QLineEdit *>(edit))
             line->selectAll();
-        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : edit, QString::fromUtf8(text));
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : edit,
+                         QString::fromUtf8(text));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : edit, Qt::Key_Tab);
         QApplication::processEvents();
     };
@@ -842,7 +881,8 @@ Step waitingFor(const char *className)
 Step packetEngineSetUp()
 {
     return run([] {
-        SettingsIni().WriteString(QStringLiteral("Packet"), QStringLiteral("Packet_Type"), QStringLiteral("PKTENG"));
+        SettingsIni().WriteString(QStringLiteral("Packet"), QStringLiteral("Packet_Type"),
+                                  QStringLiteral("PKTENG"));
         SettingsIni().WriteBool(QStringLiteral("Packet"), QStringLiteral("TCP"), true);
         if (!qobject_cast<TPKAGWTCP *>(CurrentPacketController()))
             SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
@@ -853,7 +893,9 @@ Step packetEngineSetUp()
 // give Ctrl+L its own back, so that the entries after them meet the view they expect.
 Step theLastLogViewAsBefore()
 {
-    return run([] { SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"), QString()); });
+    return run([] {
+        SettingsIni().WriteString(QStringLiteral("COMMON"), QStringLiteral("Last_Log_View"), QString());
+    });
 }
 
 // Message boxes met from here on answered so (a question answered Yes).
@@ -963,10 +1005,12 @@ Answer pickingListRow(const char *list, int row)
 {
     return [=](QDialog &dialog) {
         auto *view = dialog.findChild<QListWidget *>(QString::fromLatin1(list));
-        EXPECT_TRUE(view && view->item(row)) << ClassNameOf(&dialog).toStdString() << ": no row " << row << " in " << list;
+        EXPECT_TRUE(view && view->item(row))
+            << ClassNameOf(&dialog).toStdString() << ": no row " << row << " in " << list;
         if (view && view->item(row)) {
             view->scrollToItem(view->item(row));
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(row)).center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualItemRect(view->item(row)).center());
             QApplication::processEvents();
         }
         return int(QDialog::Rejected);
@@ -1028,8 +1072,13 @@ TCatalogueEntry entry(const char *className, const char *how, Step open,
                       std::map<QString, Answer> answers = {}, Step before = {},
                       std::map<QString, QString> menuChoices = {})
 {
-    return {QString::fromLatin1(className), QString::fromUtf8(how), std::move(open), std::move(before), {},
-            std::move(answers), std::move(menuChoices)};
+    return {QString::fromLatin1(className),
+            QString::fromUtf8(how),
+            std::move(open),
+            std::move(before),
+            {},
+            std::move(answers),
+            std::move(menuChoices)};
 }
 
 } // namespace
@@ -1052,128 +1101,169 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         e.push_back(entry("TGroupView", "Ansicht → QSO-Gruppe", menu("QSOGroupMnu")));
         e.push_back(entry("TCDCallBookform", "Ansicht → CD-Callbook", menu("CDCallbookMnu")));
         e.push_back(entry("TSchedWindow", "Ansicht → Termine / Schedules", menu("TermineSchedules1")));
-        e.push_back(entry("TPPChartForm", "Ansicht → Propagation Prediction", menu("AusbreitungsVorhersage1")));
+        e.push_back(
+            entry("TPPChartForm", "Ansicht → Propagation Prediction", menu("AusbreitungsVorhersage1")));
         e.push_back(entry("TDXDEForm", "Ansicht → DX-Cluster-Meldungen", menu("DXDEMnu")));
-        e.push_back(entry("TTelnetServerWnd", "Ansicht → Telnet Control Window", menu("elnetControlWindow1")));
+        e.push_back(
+            entry("TTelnetServerWnd", "Ansicht → Telnet Control Window", menu("elnetControlWindow1")));
         e.push_back(entry("TRotorDisplay", "Ansicht → Rotor-Interface", menu("RotorInterfaceviewmnu")));
         e.push_back(entry("TTXForm", "Ansicht → Transceiver-Interface", menu("TransceiverInterface1")));
         e.push_back(entry("TMapForm", "Ansicht → Landkarte", menu("Landkarte1")));
         e.push_back(entry("TQuickIForm", "Ansicht → Statistik-Quick-Infos", menu("QuickInformationen1")));
-        e.push_back(entry("TPrtZeroDlg", "Optionen → Durchstrichene 0 drucken...", menu("Durchstrichene0drucken1")));
+        e.push_back(
+            entry("TPrtZeroDlg", "Optionen → Durchstrichene 0 drucken...", menu("Durchstrichene0drucken1")));
         e.push_back(entry("TRACBOptiondialog", "Optionen → Callbuch-CD Angaben", menu("CallbuchCD1")));
         e.push_back(entry("TQSLMOptiondialog", "Optionen → QSL-Manager Angaben", menu("QSLManager1")));
         e.push_back(entry("TRotorINIT", "Optionen → Rotor-Interface", menu("RotorInterfacemnu")));
         e.push_back(entry("TTXINIT", "Optionen → Transceiver-Interface", menu("TransceiverInterface2")));
-        e.push_back(entry("TCWINIT", "Optionen → CW-Interface → CW-Interface (CWGet)", menu("CWInterfaceCWGet1")));
+        e.push_back(
+            entry("TCWINIT", "Optionen → CW-Interface → CW-Interface (CWGet)", menu("CWInterfaceCWGet1")));
         e.push_back(entry("TPSKSelectDialog", "Optionen → PSK-Interface → HamScope", menu("HamScopeItem")));
-        e.push_back(entry("TWINPRInit", "Optionen → Mit Packet-Programm verbinden", menu("MitPacketProgrammverbinden1")));
-        e.push_back(entry("TWindowselection", "Optionen → Oberfläche speichern...", menu("Oberflchespeichern1")));
-        e.push_back(entry("TStatisticInactiveDialog", "Optionen → Active Statistics", menu("ActiveStatistics1")));
+        e.push_back(entry("TWINPRInit", "Optionen → Mit Packet-Programm verbinden",
+                          menu("MitPacketProgrammverbinden1")));
+        e.push_back(
+            entry("TWindowselection", "Optionen → Oberfläche speichern...", menu("Oberflchespeichern1")));
+        e.push_back(
+            entry("TStatisticInactiveDialog", "Optionen → Active Statistics", menu("ActiveStatistics1")));
         e.push_back(entry("TWIZQSLPrt1Form", "Assistenten → QSL-Karten Drucken", menu("QSLKartenDrucken1")));
-        e.push_back(entry("TWIZPIVOT1Form", "Assistenten → Kreuztabellen erstellen", menu("Kreuztabellenerstellen1")));
+        e.push_back(entry("TWIZPIVOT1Form", "Assistenten → Kreuztabellen erstellen",
+                          menu("Kreuztabellenerstellen1")));
         e.push_back(entry("TQSLEINGANG_New", "Werkzeuge → QSL-Eingang", menu("QSLEingang1")));
         e.push_back(entry("TLOTWConvForm", "Werkzeuge → LOTW Synchronization", menu("LOTWSynch")));
-        e.push_back(entry("TInfoTableCreate", "Werkzeuge → Informations-Tabellen → Erstellen / Löschen", menu("Erstellen1")));
-        e.push_back(entry("TInfoEditDlg", "Werkzeuge → Informations-Tabellen → Export / Import / Edit", menu("Bearbeiten1")));
-        e.push_back(entry("TInfoFldsDlg", "Werkzeuge → Informations-Tabellen → Info-Tabellen zuweisen", menu("InfoTabellenzuweisen1")));
+        e.push_back(entry("TInfoTableCreate", "Werkzeuge → Informations-Tabellen → Erstellen / Löschen",
+                          menu("Erstellen1")));
+        e.push_back(entry("TInfoEditDlg", "Werkzeuge → Informations-Tabellen → Export / Import / Edit",
+                          menu("Bearbeiten1")));
+        e.push_back(entry("TInfoFldsDlg", "Werkzeuge → Informations-Tabellen → Info-Tabellen zuweisen",
+                          menu("InfoTabellenzuweisen1")));
         e.push_back(entry("TUpdtfromInfodlg", "Werkzeuge → Update QSO's for Call Sign based Statistics",
                           menu("UpdateQSOsforCallSignbasedStatistics1")));
         e.push_back(entry("TqsoGrpDLG", "Werkzeuge → QSO-Gruppe definieren", menu("QSOGruppedefinieren1")));
-        e.push_back(entry("TDTSimulationForm", "Werkzeuge → Date & Time Simulation", menu("Datetimesimulation")));
-        e.push_back(entry("TDataModelDialog", "Werkzeuge → For Experts only → Data Model", menu("DataModel1")));
+        e.push_back(
+            entry("TDTSimulationForm", "Werkzeuge → Date & Time Simulation", menu("Datetimesimulation")));
+        e.push_back(
+            entry("TDataModelDialog", "Werkzeuge → For Experts only → Data Model", menu("DataModel1")));
         e.push_back(entry("TStatConflicts", "Werkzeuge → Resolve Statistic Field Conflicts",
                           menu("ResolveStatisticFieldConflicts1")));
-        e.push_back(entry("TStatisticColorDLG", "New Functions → Statistic Colors", menu("estStatisticColor1")));
+        e.push_back(
+            entry("TStatisticColorDLG", "New Functions → Statistic Colors", menu("estStatisticColor1")));
         e.push_back(entry("TCallBookViewForm", "New Functions → Callbook View", menu("N52CallbookView1")));
-        e.push_back(entry("TStatImportDialog", "Datei → Statistik Import / Export → Import Statistik", menu("ImportStatMnu")));
-        e.push_back(entry("TStatExportdlg", "Datei → Statistik Import / Export → Export Statistik", menu("ExportStatistik1")));
+        e.push_back(entry("TStatImportDialog", "Datei → Statistik Import / Export → Import Statistik",
+                          menu("ImportStatMnu")));
+        e.push_back(entry("TStatExportdlg", "Datei → Statistik Import / Export → Export Statistik",
+                          menu("ExportStatistik1")));
         e.push_back(entry("TMergeDBForm", "Datei → QSO's Importieren → TARNWICK-DB", menu("MnuImpTNKDB")));
         e.push_back(entry("TWizardCreateDB1", "Datei → Neue Logbuch-DB erstellen", menu("NewDBMnu")));
         e.push_back(entry("TWizardConvOpenFile", "Datei → QSO's Importieren → ADIF Datei", menu("mnuADIF")));
-        e.push_back(entry("TStatRepEingabe", "New Functions → Create / Modify Award Definitions", menu("CreateModifyAward1")));
-        e.push_back(entry("TStatRepDefChildForm", "New Functions → Create / Modify Award Definitions: its editor",
+        e.push_back(entry("TStatRepEingabe", "New Functions → Create / Modify Award Definitions",
+                          menu("CreateModifyAward1")));
+        e.push_back(entry("TStatRepDefChildForm",
+                          "New Functions → Create / Modify Award Definitions: its editor",
                           menu("CreateModifyAward1")));
 
         // ---- behind a window's button or menu
-        e.push_back(entry("TEditQSOOptionDlg", "QSO eingeben, its Optionen", steps({menu("QSOaddieren1"), item("TQSOEdit", "OptionMnu")})));
+        e.push_back(entry("TInfoShowWin",
+                          "QSO eingeben, its WAE field double-clicked (an information table assigned)",
+                          steps({menu("QSOaddieren1"), doubleClickIn("TQSOEdit", "PWAEEdit")})));
+        e.push_back(entry("TEditQSOOptionDlg", "QSO eingeben, its Optionen",
+                          steps({menu("QSOaddieren1"), item("TQSOEdit", "OptionMnu")})));
         e.push_back(entry("TGridlayoutDlg", "QSO eingeben, Layout anpassen of its earlier QSOs",
                           steps({menu("QSOaddieren1"), item("TQSOEdit", "MenuItem1")})));
         e.push_back(entry("TMyCondselectForm", "QSO eingeben, page Eig. QTH",
                           steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook")})));
-        e.push_back(entry("TVarStatInfoPanel", "Logbuch Ansicht, Ed on a QSO: the QSO window's statistics panel",
+        e.push_back(entry("TVarStatInfoPanel",
+                          "Logbuch Ansicht, Ed on a QSO: the QSO window's statistics panel",
                           steps({menu("GridWindowMnu"), click("TGridLogWindow", "EditBtn")})));
         e.push_back(entry("TQueryDialog", "Logbuch Ansicht, Def",
                           steps({menu("GridWindowMnu"), click("TGridLogWindow", "ChangeDefBtn")})));
         e.push_back(entry("TOpenReportDLG", "Ansicht → Logbuch Ansicht Auswahl", menu("ShoeLogviewDlg")));
         e.push_back(entry("TExportChoiceForm", "Logbuch Ansicht, Exp",
                           steps({menu("GridWindowMnu"), click("TGridLogWindow", "ExportBtn")})));
-        e.push_back(entry("TCallBookEditForm", "Callbook View, a call double-clicked",
-                          steps({menu("N52CallbookView1"), rowWith("TCallBookViewForm", "CallBookGrid", "DL1ABC", true)})));
+        e.push_back(entry(
+            "TCallBookEditForm", "Callbook View, a call double-clicked",
+            steps({menu("N52CallbookView1"), rowWith("TCallBookViewForm", "CallBookGrid", "DL1ABC", true)})));
         e.push_back(entry("TStylesHandlerForm", "Callbook View, Style",
                           steps({menu("N52CallbookView1"), item("TCallBookViewForm", "Style")})));
         e.push_back(entry("TDXCMSGSelection", "DX-Cluster-Meldungen, Band-Auswahl",
                           steps({menu("DXDEMnu"), item("TDXDEForm", "BandAct")})));
-        e.push_back(entry("TStatColorDlg", "DX-Cluster-Meldungen, Farben", steps({menu("DXDEMnu"), item("TDXDEForm", "FarbAct")})));
+        e.push_back(entry("TStatColorDlg", "DX-Cluster-Meldungen, Farben",
+                          steps({menu("DXDEMnu"), item("TDXDEForm", "FarbAct")})));
         e.push_back(entry("TStatisticselectionDlg", "DX-Cluster-Meldungen, Select Statistics",
                           steps({menu("DXDEMnu"), item("TDXDEForm", "SelectStatistics1")})));
         e.push_back(entry("TGlobeWidget", "DX-Cluster-Meldungen, Show on Map: the map's globe",
                           steps({menu("DXDEMnu"), item("TDXDEForm", "ShowOnMapAct")})));
-        e.push_back(entry("TSelectCallDlg", "QSO Round, New", steps({menu("QSORound1"), click("TRoundQSO", "AddCallBtn")})));
+        e.push_back(entry("TSelectCallDlg", "QSO Round, New",
+                          steps({menu("QSORound1"), click("TRoundQSO", "AddCallBtn")})));
         e.push_back(entry("TTelnetEditForm", "Telnet Control Window, Add",
                           steps({menu("elnetControlWindow1"), click("TTelnetServerWnd", "AddBtn")})));
-        e.push_back(entry("TWrldMapObjects", "Landkarte, Objects", steps({menu("Landkarte1"), click("TMapForm", "bObjects")})));
+        e.push_back(entry("TWrldMapObjects", "Landkarte, Objects",
+                          steps({menu("Landkarte1"), click("TMapForm", "bObjects")})));
         e.push_back(entry("TwrldMapConfigForm", "Landkarte, Configuration",
                           steps({menu("Landkarte1"), click("TMapForm", "bConfiguration")})));
         e.push_back(entry("TPropParameterForm", "Propagation Prediction, Parameters...",
                           steps({menu("AusbreitungsVorhersage1"), click("TPPChartForm", "ParamBtn")})));
         e.push_back(entry("TaddlangForm", "Länderdatenbank, Sprache addieren / ändern",
                           steps({menu("Lnderdatenbank1"), item("TCtryTabForm", "Spracheaddierenndern1")})));
-        e.push_back(entry("TFontColorDialog", "Statistic Colors, Font",
-                          menu("estStatisticColor1"), {{"TStatisticColorDLG", pressing("FontButton")}}));
+        e.push_back(entry("TFontColorDialog", "Statistic Colors, Font", menu("estStatisticColor1"),
+                          {{"TStatisticColorDLG", pressing("FontButton")}}));
 
         // ---- the statistics, each behind the choice of a statistic and report ("My DXCC", the first)
         const std::map<QString, Answer> pickReport{{QStringLiteral("TStatRepEingabe"), ok()}};
-        e.push_back(entry("TStatwinForm", "Ansicht → Statistik, \"My DXCC\" picked", menu("SatisticMnu"), pickReport));
-        e.push_back(entry("TGroupHeaderBar", "Ansicht → Statistik: its heading bars", menu("SatisticMnu"), pickReport));
-        e.push_back(entry("TStatWinOptDlg", "Statistik, Ansicht...", steps({menu("SatisticMnu"), item("TStatwinForm", "AnsichtMnu")}),
+        e.push_back(entry("TStatwinForm", "Ansicht → Statistik, \"My DXCC\" picked", menu("SatisticMnu"),
                           pickReport));
-        e.push_back(entry("TStatCalls", "Statistik, a cell clicked, Alle QSO's für ausgewählte Zelle anzeigen",
-                          steps({menu("SatisticMnu"), cell("TStatwinForm", "StatTable", 0, 0), item("TStatwinForm", "AllQSOMnu")}),
+        e.push_back(entry("TGroupHeaderBar", "Ansicht → Statistik: its heading bars", menu("SatisticMnu"),
                           pickReport));
-        e.push_back(entry("TQuickViewForm", "Ansicht → Statistik-Quick-View, \"My DXCC\" picked", menu("StatistikQuickView1"),
+        e.push_back(entry("TStatWinOptDlg", "Statistik, Ansicht...",
+                          steps({menu("SatisticMnu"), item("TStatwinForm", "AnsichtMnu")}), pickReport));
+        e.push_back(entry("TStatCalls",
+                          "Statistik, a cell clicked, Alle QSO's für ausgewählte Zelle anzeigen",
+                          steps({menu("SatisticMnu"), cell("TStatwinForm", "StatTable", 0, 0),
+                                 item("TStatwinForm", "AllQSOMnu")}),
                           pickReport));
-        e.push_back(entry("TStatisticWinForm", "New Functions → Statistic, \"My DXCC\" picked", menu("estStatistic1"), pickReport));
-        e.push_back(entry("TStatCellQSOForm", "New Functions → Statistic, the cell of DL double-clicked",
-                          steps({menu("estStatistic1"), rowWith("TStatisticWinForm", "StatGrid", "DL", true, "#2")}), pickReport));
-        e.push_back(entry("TAwardAdminForm", "New Functions → Award Administration, \"My DXCC\" picked", menu("TestAwardMnu"),
-                          pickReport));
+        e.push_back(entry("TQuickViewForm", "Ansicht → Statistik-Quick-View, \"My DXCC\" picked",
+                          menu("StatistikQuickView1"), pickReport));
+        e.push_back(entry("TStatisticWinForm", "New Functions → Statistic, \"My DXCC\" picked",
+                          menu("estStatistic1"), pickReport));
+        e.push_back(
+            entry("TStatCellQSOForm", "New Functions → Statistic, the cell of DL double-clicked",
+                  steps({menu("estStatistic1"), rowWith("TStatisticWinForm", "StatGrid", "DL", true, "#2")}),
+                  pickReport));
+        e.push_back(entry("TAwardAdminForm", "New Functions → Award Administration, \"My DXCC\" picked",
+                          menu("TestAwardMnu"), pickReport));
         e.push_back(entry("TPrintPresetDialog", "Award Administration, Print Styles",
-                          steps({menu("TestAwardMnu"), item("TAwardAdminForm", "actPrintStyles")}), pickReport));
+                          steps({menu("TestAwardMnu"), item("TAwardAdminForm", "actPrintStyles")}),
+                          pickReport));
         e.push_back(entry("TPageSetupDialog", "Award Administration, Page Setup",
-                          steps({menu("TestAwardMnu"), item("TAwardAdminForm", "actPageSetup")}), pickReport));
-        e.push_back(entry("TStyleSheetEditor", "Callbook View, Style, Edit Style Sheet", steps({menu("N52CallbookView1"), item("TCallBookViewForm", "Style")}),
+                          steps({menu("TestAwardMnu"), item("TAwardAdminForm", "actPageSetup")}),
+                          pickReport));
+        e.push_back(entry("TStyleSheetEditor", "Callbook View, Style, Edit Style Sheet",
+                          steps({menu("N52CallbookView1"), item("TCallBookViewForm", "Style")}),
                           {{QStringLiteral("TStylesHandlerForm"), pressing("EditButton")}}));
 
         // ---- the QSO window and what it opens
         e.push_back(entry("TMyCondForm", "QSO eingeben, page Eig. QTH, Details / neu",
-                          steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook"), click("TMyCondselectForm", "MyCondsNewBtn")})));
-        e.push_back(entry("TQSLMgrsCallViewForm", "Callbook View, Edit Callbook Entry, Show Calls",
-                          steps({menu("N52CallbookView1"), rowWith("TCallBookViewForm", "CallBookGrid", "DL1ABC", true),
-                                 click("TCallBookEditForm", "ShowCallBtn")})));
+                          steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook"),
+                                 click("TMyCondselectForm", "MyCondsNewBtn")})));
+        e.push_back(entry(
+            "TQSLMgrsCallViewForm", "Callbook View, Edit Callbook Entry, Show Calls",
+            steps({menu("N52CallbookView1"), rowWith("TCallBookViewForm", "CallBookGrid", "DL1ABC", true),
+                   click("TCallBookEditForm", "ShowCallBtn")})));
 
         // ---- QSL cards
-        e.push_back(entry("TQSLManagerform", "Ansicht → QSL Manager, the Internet source chosen in its settings",
-                          menu("QSLManagerMnu"),
-                          {{QStringLiteral("TQSLMOptiondialog"),
-                            then(checking("NoneCheck", false), then(checking("InternetCheck", true), ok()))}}));
+        e.push_back(
+            entry("TQSLManagerform", "Ansicht → QSL Manager, the Internet source chosen in its settings",
+                  menu("QSLManagerMnu"),
+                  {{QStringLiteral("TQSLMOptiondialog"),
+                    then(checking("NoneCheck", false), then(checking("InternetCheck", true), ok()))}}));
         // A selection left from before is chosen anew.
         const std::map<QString, Answer> allQSOs{{QStringLiteral("TWIZQSLPrtForm"), forward()},
-                                               {QStringLiteral("TWIZQSLPrt1Form"), forward()}};
-        e.push_back(entry("TWIZQSLPrt2Form", "Assistenten → QSL-Karten Drucken, Weiter with every QSO", menu("QSLKartenDrucken1"),
-                          allQSOs));
+                                                {QStringLiteral("TWIZQSLPrt1Form"), forward()}};
+        e.push_back(entry("TWIZQSLPrt2Form", "Assistenten → QSL-Karten Drucken, Weiter with every QSO",
+                          menu("QSLKartenDrucken1"), allQSOs));
         e.push_back(entry("TWIZQSLPrt3Form", "Assistenten → QSL-Karten Drucken, Weiter twice",
                           steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "FwdBtn")}), allQSOs));
-        e.push_back(entry("TWIZQSLPrtForm", "Assistenten → QSL-Karten Drucken again while QSOs are still chosen",
+        e.push_back(entry("TWIZQSLPrtForm",
+                          "Assistenten → QSL-Karten Drucken again while QSOs are still chosen",
                           menu("QSLKartenDrucken1"),
                           {{QStringLiteral("TWIZQSLPrtForm"), forward()},
                            {QStringLiteral("TWIZQSLPrt1Form"), forward()},
@@ -1183,40 +1273,55 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         // ---- reports
         e.push_back(entry("TTNKReportForm", "Ansicht → Berichte", menu("SQLWindowMnu")));
         e.push_back(entry("TReportPreviewView", "Ansicht → Berichte: its preview", menu("SQLWindowMnu")));
-        e.push_back(entry("PageWidget", "Berichte, Logbuch.RPT, View Report: a page of the preview",
-                          steps({menu("SQLWindowMnu"), treeItem("TTNKReportForm", "ReportTree", "Logbuch.RPT"),
-                                 click("TTNKReportForm", "ViewBtn")})));
-        e.push_back(entry("TsrwReportWindow", "Berichte, Create Report", steps({menu("SQLWindowMnu"), click("TTNKReportForm", "CreateBtn")})));
+        e.push_back(
+            entry("PageWidget", "Berichte, Logbuch.RPT, View Report: a page of the preview",
+                  steps({menu("SQLWindowMnu"), treeItem("TTNKReportForm", "ReportTree", "Logbuch.RPT"),
+                         click("TTNKReportForm", "ViewBtn")})));
+        e.push_back(entry("TsrwReportWindow", "Berichte, Create Report",
+                          steps({menu("SQLWindowMnu"), click("TTNKReportForm", "CreateBtn")})));
         e.push_back(entry("TReportDesigner", "Berichte, Create Report: its designer",
                           steps({menu("SQLWindowMnu"), click("TTNKReportForm", "CreateBtn")})));
 
         // ---- imports
-        e.push_back(entry("TWizardConvOpenFld", "Datei → QSO's Importieren → ADIF Datei, a file named, Weiter", menu("mnuADIF"),
-                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())}}));
+        e.push_back(entry("TWizardConvOpenFld",
+                          "Datei → QSO's Importieren → ADIF Datei, a file named, Weiter", menu("mnuADIF"),
+                          {{QStringLiteral("TWizardConvOpenFile"),
+                            then(typing("FileEdit", QStringLiteral("~import.adi")), forward())}}));
         e.push_back(entry("TAssgnFields", "ADIF import, Zuordnungsinformationen: Erstellen", menu("mnuADIF"),
-                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
+                          {{QStringLiteral("TWizardConvOpenFile"),
+                            then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
                            {QStringLiteral("TWizardConvOpenFld"), pressing("CreateBtn")}}));
         e.push_back(entry("TWizardv3Finish", "ADIF import, Weiter twice", menu("mnuADIF"),
-                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
+                          {{QStringLiteral("TWizardConvOpenFile"),
+                            then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
                            {QStringLiteral("TWizardConvOpenFld"), forward()}}));
         e.push_back(entry("TTNKConvForm", "ADIF import, Weiter twice, Fertigstellen", menu("mnuADIF"),
-                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
+                          {{QStringLiteral("TWizardConvOpenFile"),
+                            then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
                            {QStringLiteral("TWizardConvOpenFld"), forward()},
                            {QStringLiteral("TWizardv3Finish"), forward()}}));
         const std::map<QString, Answer> version3{
-            {QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~V3LOG.TXT")), forward())},
-            {QStringLiteral("TWizardConvOpenSpez"), then(typing("FileEdit", QStringLiteral("~TARNSPEZ.DXD")), forward())},
+            {QStringLiteral("TWizardConvOpenFile"),
+             then(typing("FileEdit", QStringLiteral("~V3LOG.TXT")), forward())},
+            {QStringLiteral("TWizardConvOpenSpez"),
+             then(typing("FileEdit", QStringLiteral("~TARNSPEZ.DXD")), forward())},
             {QStringLiteral("TWizardV3ConvOpenNote"), forward()},
             {QStringLiteral("TWizardConvOpenFld"), forward()}};
-        e.push_back(entry("TWizardConvOpenSpez", "Datei → QSO's Importieren → TARNWICK Version 3 Log, its log named, Weiter",
+        e.push_back(entry("TWizardConvOpenSpez",
+                          "Datei → QSO's Importieren → TARNWICK Version 3 Log, its log named, Weiter",
                           menu("TARNWICKVersion3Log1"), version3));
-        e.push_back(entry("TWizardV3ConvOpenNote", "Version 3 import, Weiter twice", menu("TARNWICKVersion3Log1"), version3));
-        e.push_back(entry("TWizardV3ConvOpenOption", "Version 3 import, Weiter four times", menu("TARNWICKVersion3Log1"), version3));
+        e.push_back(entry("TWizardV3ConvOpenNote", "Version 3 import, Weiter twice",
+                          menu("TARNWICKVersion3Log1"), version3));
+        e.push_back(entry("TWizardV3ConvOpenOption", "Version 3 import, Weiter four times",
+                          menu("TARNWICKVersion3Log1"), version3));
 
         // ---- cross tables
-        e.push_back(entry("TPivotWindow", "Ansicht → Kreuztabelle, the delivered definition chosen", menu("Kreuztabelle1"),
-                          {{QStringLiteral("QFileDialog"), choosingFile(QStringLiteral("Reports/Pivot Tables/DXCC pro Band.PVT"))}}));
-        e.push_back(entry("TTestWindowForm", "Werkzeuge → Test Window (an item the menu keeps hidden), \"Default\"",
+        e.push_back(entry("TPivotWindow", "Ansicht → Kreuztabelle, the delivered definition chosen",
+                          menu("Kreuztabelle1"),
+                          {{QStringLiteral("QFileDialog"),
+                            choosingFile(QStringLiteral("Reports/Pivot Tables/DXCC pro Band.PVT"))}}));
+        e.push_back(entry("TTestWindowForm",
+                          "Werkzeuge → Test Window (an item the menu keeps hidden), \"Default\"",
                           menu("TestWindow1"), {{QStringLiteral("TWindowselection"), ok()}}));
 
         // ---- the help
@@ -1227,38 +1332,46 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         e.push_back(entry("TSaveDLG", "Datei → Sichern...", menu("Sichern1")));
         e.push_back(entry("TRestoreDLG", "Datei → Wiederherstellen...", menu("Wiederherstellen1")));
         e.push_back(entry("TWIZComprForm1", "Datei → Datenbank komprimieren", menu("HMnuDBComp")));
-        e.push_back(entry("TWizardCreateDB2", "Datei → Neue Logbuch-DB erstellen, a name typed, Weiter", menu("NewDBMnu"),
-                          {{QStringLiteral("TWizardCreateDB1"), then(typing("FilenameEdit", QStringLiteral("~SECOND.MDB")), forward())}}));
-        e.push_back(entry("TSchedMsgDlg", "Optionen → Neue Oberfläche Laden..., \"Default\", on a day with a schedule",
-                          menu("NeueOberflcheLaden1"), {{QStringLiteral("TWindowselection"), ok()}}, run([] {
-                              MainConnection().Execute("DELETE FROM SCHEDULE");
-                              MainConnection().Execute(
-                                  "INSERT INTO SCHEDULE (S_Call, S_Date, S_EndDate, S_Description) "
-                                  "VALUES ('DL1ABC', :from, :to, 'Sked')",
-                                  {{"from", QDateTime(QDate::currentDate(), QTime(23, 59))},
-                                   {"to", QDateTime(QDate::currentDate().addDays(1), QTime(0, 30))}});
-                          })));
+        e.push_back(entry("TWizardCreateDB2", "Datei → Neue Logbuch-DB erstellen, a name typed, Weiter",
+                          menu("NewDBMnu"),
+                          {{QStringLiteral("TWizardCreateDB1"),
+                            then(typing("FilenameEdit", QStringLiteral("~SECOND.MDB")), forward())}}));
+        e.push_back(entry(
+            "TSchedMsgDlg", "Optionen → Neue Oberfläche Laden..., \"Default\", on a day with a schedule",
+            menu("NeueOberflcheLaden1"), {{QStringLiteral("TWindowselection"), ok()}}, run([] {
+                MainConnection().Execute("DELETE FROM SCHEDULE");
+                MainConnection().Execute("INSERT INTO SCHEDULE (S_Call, S_Date, S_EndDate, S_Description) "
+                                         "VALUES ('DL1ABC', :from, :to, 'Sked')",
+                                         {{"from", QDateTime(QDate::currentDate(), QTime(23, 59))},
+                                          {"to", QDateTime(QDate::currentDate().addDays(1), QTime(0, 30))}});
+            })));
 
         // ---- the log views and the QSOs chosen in them
-        e.push_back(entry("TNameListDlg", "Logbuch Ansicht, the band of a QSO clicked, Ausgewählte QSO's ändern",
-                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Band"),
-                                 item("TGridLogWindow", "ChangeSelectedMnu")})));
-        e.push_back(entry("TCalendarDlg", "Logbuch Ansicht, the date of a QSO clicked, Ausgewählte QSO's ändern",
-                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Datum"),
-                                 item("TGridLogWindow", "ChangeSelectedMnu")})));
-        e.push_back(entry("TTableSelDlg", "Logbuch Ansicht Auswahl: OwnQTH.SPQ, its own QTH clicked, Ausgewählte QSO's ändern",
-                          steps({menu("ShoeLogviewDlg"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "#2"),
-                                 item("TGridLogWindow", "ChangeSelectedMnu")}),
-                          {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "OwnQTH.SPQ"), ok())}}));
+        e.push_back(entry(
+            "TNameListDlg", "Logbuch Ansicht, the band of a QSO clicked, Ausgewählte QSO's ändern",
+            steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Band"),
+                   item("TGridLogWindow", "ChangeSelectedMnu")})));
+        e.push_back(entry(
+            "TCalendarDlg", "Logbuch Ansicht, the date of a QSO clicked, Ausgewählte QSO's ändern",
+            steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "Datum"),
+                   item("TGridLogWindow", "ChangeSelectedMnu")})));
+        e.push_back(entry(
+            "TTableSelDlg",
+            "Logbuch Ansicht Auswahl: OwnQTH.SPQ, its own QTH clicked, Ausgewählte QSO's ändern",
+            steps({menu("ShoeLogviewDlg"), rowWith("TGridLogWindow", "GridView", "DL1ABC", false, "#2"),
+                   item("TGridLogWindow", "ChangeSelectedMnu")}),
+            {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "OwnQTH.SPQ"), ok())}}));
         e.back().after = theLastLogViewAsBefore();
-        e.push_back(entry("TQueryParamsDlg", "Logbuch Ansicht Auswahl: ByCall.SPQ, which asks for a call", menu("ShoeLogviewDlg"),
-                          {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "ByCall.SPQ"), ok())}}));
+        e.push_back(entry(
+            "TQueryParamsDlg", "Logbuch Ansicht Auswahl: ByCall.SPQ, which asks for a call",
+            menu("ShoeLogviewDlg"),
+            {{QStringLiteral("TOpenReportDLG"), then(pickingEntry("ReportList", "ByCall.SPQ"), ok())}}));
         e.back().after = theLastLogViewAsBefore();
         e.push_back(entry("TSelGroupFieldsDialog", "Logbuch Ansicht, 1st",
                           steps({menu("GridWindowMnu"), click("TGridLogWindow", "FindfirstBtn")})));
         e.push_back(entry("TGridCustomFilterDlg", "Logbuch Ansicht, a heading's filter button, (Custom...)",
-                          steps({menu("GridWindowMnu"), filterButton("TGridLogWindow", "GridView", 1)}), {}, {},
-                          {{QStringLiteral("FilterMenu"), QStringLiteral("(Custom...)")}}));
+                          steps({menu("GridWindowMnu"), filterButton("TGridLogWindow", "GridView", 1)}), {},
+                          {}, {{QStringLiteral("FilterMenu"), QStringLiteral("(Custom...)")}}));
         e.push_back(entry("TRefreshForm", "Logbuch Ansicht, a QSO clicked, Ausgewählte QSO's nachführen",
                           steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL1ABC"),
                                  item("TGridLogWindow", "RefreshSelectedMnu")})));
@@ -1270,21 +1383,26 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
                           steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "XX1AB"),
                                  item("TGridLogWindow", "RefreshSelectedMnu")}),
                           {{QStringLiteral("TRefreshForm"), refreshDXCC}}));
-        e.push_back(entry("TDeleteProgressForm", "Logbuch Ansicht, a QSO entered just before chosen, Ausgewählte QSO's löschen, Ja",
-                          steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL9DEL"),
-                                 boxesAnswered(TMsgBox::Yes), item("TGridLogWindow", "DeleteSelectedMnu")}),
-                          {}, run([] {
-                              MainConnection().Execute("DELETE FROM LOGBOOK WHERE L_QSONR = 9");
-                              MainConnection().Execute(
-                                  "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
-                                  "L_MyQTHID, L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, "
-                                  "L_DATE, L_TIME) VALUES (9, 'DL9DEL', 1, 1, 0, 5, 3, 1, 0, 0, 0, 0, 0, #05/02/2024#, #10:00:00#)");
-                          })));
+        e.push_back(entry(
+            "TDeleteProgressForm",
+            "Logbuch Ansicht, a QSO entered just before chosen, Ausgewählte QSO's löschen, Ja",
+            steps({menu("GridWindowMnu"), rowWith("TGridLogWindow", "GridView", "DL9DEL"),
+                   boxesAnswered(TMsgBox::Yes), item("TGridLogWindow", "DeleteSelectedMnu")}),
+            {}, run([] {
+                MainConnection().Execute("DELETE FROM LOGBOOK WHERE L_QSONR = 9");
+                MainConnection().Execute(
+                    "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_QTHID, L_CONDID, L_BANDID, L_MODEID, "
+                    "L_MyQTHID, L_Incomplete, L_QSL_SEND, L_QSL_RECEIVED, L_LOTW_RECEIVED, L_eQSL_RECEIVED, "
+                    "L_DATE, L_TIME) VALUES (9, 'DL9DEL', 1, 1, 0, 5, 3, 1, 0, 0, 0, 0, 0, #05/02/2024#, "
+                    "#10:00:00#)");
+            })));
         e.push_back(entry("TListSelDlgForm", "QSL-Karten Drucken, QSL-Send setzen for all",
-                          steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "SentAllBtn")}), allQSOs));
-        e.push_back(entry("TLabelselectDlg", "Berichte, QSL-Etiketten.RPT, View Report",
-                          steps({menu("SQLWindowMnu"), treeItem("TTNKReportForm", "ReportTree", "QSL-Etiketten.RPT"),
-                                 click("TTNKReportForm", "ViewBtn")})));
+                          steps({menu("QSLKartenDrucken1"), click("TWIZQSLPrt2Form", "SentAllBtn")}),
+                          allQSOs));
+        e.push_back(
+            entry("TLabelselectDlg", "Berichte, QSL-Etiketten.RPT, View Report",
+                  steps({menu("SQLWindowMnu"), treeItem("TTNKReportForm", "ReportTree", "QSL-Etiketten.RPT"),
+                         click("TTNKReportForm", "ViewBtn")})));
 
         // ---- the QSO window
         e.push_back(entry("TUnsavedQSODialog", "QSO eingeben, a call typed, then another",
@@ -1292,17 +1410,21 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
                                  typeIn("TQSOEdit", "LCallEdit", "DL8BB")})));
 
         // ---- the country table
-        e.push_back(entry("TDXCCSelDlg", "Länderdatenbank, Suchen", steps({menu("Lnderdatenbank1"), click("TCtryTabForm", "DxccSearchBtn")})));
+        e.push_back(entry("TDXCCSelDlg", "Länderdatenbank, Suchen",
+                          steps({menu("Lnderdatenbank1"), click("TCtryTabForm", "DxccSearchBtn")})));
         e.push_back(entry("TStrChDLG", "Länderdatenbank, a designation clicked, Ändern",
-                          steps({menu("Lnderdatenbank1"), cell("TCtryTabForm", "strgrid", 0, 0), click("TCtryTabForm", "SaveStrBtn")})));
+                          steps({menu("Lnderdatenbank1"), cell("TCtryTabForm", "strgrid", 0, 0),
+                                 click("TCtryTabForm", "SaveStrBtn")})));
 
         // ---- the map
-        e.push_back(entry("TEditGeoObjDlg", "Landkarte, Objects, an object clicked, Edit",
-                          steps({menu("Landkarte1"), click("TMapForm", "bObjects"), cell("TWrldMapObjects", "lbObjects", 0, 0),
-                                 click("TWrldMapObjects", "bEdit")})));
+        e.push_back(
+            entry("TEditGeoObjDlg", "Landkarte, Objects, an object clicked, Edit",
+                  steps({menu("Landkarte1"), click("TMapForm", "bObjects"),
+                         cell("TWrldMapObjects", "lbObjects", 0, 0), click("TWrldMapObjects", "bEdit")})));
         e.push_back(entry("TfPolygonSetup", "Landkarte, Configuration, a layer clicked, Properties....",
                           steps({menu("Landkarte1"), click("TMapForm", "bConfiguration")}),
-                          {{QStringLiteral("TwrldMapConfigForm"), then(pickingListRow("lbLayers", 0), pressing("Button1"))}}));
+                          {{QStringLiteral("TwrldMapConfigForm"),
+                            then(pickingListRow("lbLayers", 0), pressing("Button1"))}}));
 
         // ---- cross tables
         std::map<QString, Answer> pivotPages;
@@ -1310,58 +1432,87 @@ const std::vector<TCatalogueEntry> &WindowCatalogueTest::Catalogue()
         for (const char *page : {"TWIZPIVOT1Form", "TWIZPIVOT4Form"})
             pivotPages[QString::fromLatin1(page)] = forward();
         for (const char *page : {"TWIZPIVOT2Form", "TWIZPIVOT3Form"})
-            pivotPages[QString::fromLatin1(page)] = then(pickingListRow("SrcList", 0), then(pressing("AddBtn"), forward()));
-        e.push_back(entry("TWIZPIVOT2Form", "Kreuztabellen erstellen, Weiter", menu("Kreuztabellenerstellen1"), pivotPages));
-        e.push_back(entry("TWIZPIVOT3Form", "Kreuztabellen erstellen, Weiter twice, a field taken on the second page", menu("Kreuztabellenerstellen1"), pivotPages));
-        e.push_back(entry("TWIZPIVOT4Form", "Kreuztabellen erstellen, Weiter three times, a field taken on the pages of one field", menu("Kreuztabellenerstellen1"), pivotPages));
-        e.push_back(entry("TWIZPIVOT5Form", "Kreuztabellen erstellen, Weiter four times, a field taken on the pages of one field", menu("Kreuztabellenerstellen1"), pivotPages));
+            pivotPages[QString::fromLatin1(page)] =
+                then(pickingListRow("SrcList", 0), then(pressing("AddBtn"), forward()));
+        e.push_back(entry("TWIZPIVOT2Form", "Kreuztabellen erstellen, Weiter",
+                          menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(entry("TWIZPIVOT3Form",
+                          "Kreuztabellen erstellen, Weiter twice, a field taken on the second page",
+                          menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(
+            entry("TWIZPIVOT4Form",
+                  "Kreuztabellen erstellen, Weiter three times, a field taken on the pages of one field",
+                  menu("Kreuztabellenerstellen1"), pivotPages));
+        e.push_back(
+            entry("TWIZPIVOT5Form",
+                  "Kreuztabellen erstellen, Weiter four times, a field taken on the pages of one field",
+                  menu("Kreuztabellenerstellen1"), pivotPages));
 
         // ---- more of the QSO window
-        e.push_back(entry("TMemoDlg", "QSO eingeben, a call typed, page Früh. QSO's, Bemerkung (Notize) anzeigen",
-                          steps({menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL1ABC"),
-                                 page("TQSOEdit", "&Früh. QSO's", "NoteBook"), click("TQSOEdit", "PrevQSOShowNoteBtn")})));
-        e.push_back(entry("TCOORDErrForm", "QSO eingeben, Eig. QTH, Details / neu, a longitude typed the locator does not have",
-                          steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook"), click("TMyCondselectForm", "MyCondsNewBtn")}),
-                          {{QStringLiteral("TMyCondForm"), leaving("MY_LONGITUDE", "-70.00")}}));
-        e.push_back(entry("TDXAnnouncedlg", "QSO eingeben with a packet engine set up, a call typed, Make a DX-Announcement",
-                          steps({packetEngineSetUp(), menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL7AA"),
-                                 click("TQSOEdit", "DXAnBtn")})));
+        e.push_back(entry(
+            "TMemoDlg", "QSO eingeben, a call typed, page Früh. QSO's, Bemerkung (Notize) anzeigen",
+            steps({menu("QSOaddieren1"), typeIn("TQSOEdit", "LCallEdit", "DL1ABC"),
+                   page("TQSOEdit", "&Früh. QSO's", "NoteBook"), click("TQSOEdit", "PrevQSOShowNoteBtn")})));
+        e.push_back(
+            entry("TCOORDErrForm",
+                  "QSO eingeben, Eig. QTH, Details / neu, a longitude typed the locator does not have",
+                  steps({menu("QSOaddieren1"), page("TQSOEdit", "&Eig. QTH", "NoteBook"),
+                         click("TMyCondselectForm", "MyCondsNewBtn")}),
+                  {{QStringLiteral("TMyCondForm"), leaving("MY_LONGITUDE", "-70.00")}}));
+        e.push_back(entry("TDXAnnouncedlg",
+                          "QSO eingeben with a packet engine set up, a call typed, Make a DX-Announcement",
+                          steps({packetEngineSetUp(), menu("QSOaddieren1"),
+                                 typeIn("TQSOEdit", "LCallEdit", "DL7AA"), click("TQSOEdit", "DXAnBtn")})));
 
         // ---- the import window
-        e.push_back(entry("TMyCondSelectionDLGForm", "ADIF import, Weiter twice, Fertigstellen: the working conditions asked", menu("mnuADIF"),
-                          {{QStringLiteral("TWizardConvOpenFile"), then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
+        e.push_back(entry("TMyCondSelectionDLGForm",
+                          "ADIF import, Weiter twice, Fertigstellen: the working conditions asked",
+                          menu("mnuADIF"),
+                          {{QStringLiteral("TWizardConvOpenFile"),
+                            then(typing("FileEdit", QStringLiteral("~import.adi")), forward())},
                            {QStringLiteral("TWizardConvOpenFld"), forward()},
                            {QStringLiteral("TWizardv3Finish"), forward()}}));
 
         // ---- the station's devices
-        e.push_back(entry("TComPortDialog", "Optionen → Rotor-Interface, a rotor on a serial port, Schnittstelle", menu("RotorInterfacemnu"),
-                          {{QStringLiteral("TRotorINIT"), then(pickingListRow("ProgBox", 1), pressing("ComBtn"))}}));
+        e.push_back(
+            entry("TComPortDialog", "Optionen → Rotor-Interface, a rotor on a serial port, Schnittstelle",
+                  menu("RotorInterfacemnu"),
+                  {{QStringLiteral("TRotorINIT"), then(pickingListRow("ProgBox", 1), pressing("ComBtn"))}}));
         e.push_back(entry("TTXRELAYD", "Werkzeuge → RELAYD (an item the menu keeps hidden)", menu("RELAYD")));
-        e.push_back(entry("TTraceForm", "RELAYD, Trace", steps({menu("RELAYD"), click("TTXRELAYD", "TraceCheck")})));
+        e.push_back(
+            entry("TTraceForm", "RELAYD, Trace", steps({menu("RELAYD"), click("TTXRELAYD", "TraceCheck")})));
 
         // ---- the map's pop-up
-        e.push_back(entry("TExportGeoObjDlg", "Landkarte, the pop-up over a country, Export",
-                          steps({menu("Landkarte1"), overAnObjectOfTheMap("TMapForm"), item("TMapForm", "ExportAct")})));
-        e.push_back(entry("TMapSizeDlg", "Landkarte, Karte Drucken, Print", steps({menu("Landkarte1"), item("TMapForm", "KarteDrucken")}),
+        e.push_back(entry(
+            "TExportGeoObjDlg", "Landkarte, the pop-up over a country, Export",
+            steps({menu("Landkarte1"), overAnObjectOfTheMap("TMapForm"), item("TMapForm", "ExportAct")})));
+        e.push_back(entry("TMapSizeDlg", "Landkarte, Karte Drucken, Print",
+                          steps({menu("Landkarte1"), item("TMapForm", "KarteDrucken")}),
                           {{QStringLiteral("QPrintDialog"), printingToFile()}}));
 
         // ---- packet and telnet
         e.push_back(entry("TPacketWindow", "Ansicht → Packet Monitor Window with a packet engine set up",
                           steps({packetEngineSetUp(), menu("PacketMonitorWindow1")})));
-        e.push_back(entry("TAGWInitMsg", "Mit Packet-Programm verbinden, the packet engine chosen with its program, Start",
+        e.push_back(entry("TAGWInitMsg",
+                          "Mit Packet-Programm verbinden, the packet engine chosen with its program, Start",
                           menu("MitPacketProgrammverbinden1"),
                           {{QStringLiteral("TWINPRInit"),
                             then(pickingListRow("progBox", 2),
                                  then(typing("AGWPCPrgname", QStringLiteral("~agwpe")),
                                       then(checking("TCPIPCheckBox", true), pressing("StartBtn"))))}}));
         const auto server = [](const char *name) {
-            return steps({menu("elnetControlWindow1"), page("TTelnetServerWnd", "AvailableServersPage", "ServerTabs"),
-                          rowWith("TTelnetServerWnd", "ServerGrid", name), click("TTelnetServerWnd", "ConnectBtn")});
+            return steps(
+                {menu("elnetControlWindow1"), page("TTelnetServerWnd", "AvailableServersPage", "ServerTabs"),
+                 rowWith("TTelnetServerWnd", "ServerGrid", name), click("TTelnetServerWnd", "ConnectBtn")});
         };
-        e.push_back(entry("TDXCServerForm", "Telnet Control Window, the DX cluster Node, Connect", server("Node")));
-        e.push_back(entry("TTelnetServerForm", "Telnet Control Window, the telnet Node, Connect", server("Telnet")));
-        e.push_back(entry("TIRCServerForm", "Telnet Control Window, the IRC network, Connect", server("Net")));
-        e.push_back(entry("TIRCdxChannelForm", "Telnet Control Window, the IRC network, Connect: its channel joined",
+        e.push_back(
+            entry("TDXCServerForm", "Telnet Control Window, the DX cluster Node, Connect", server("Node")));
+        e.push_back(
+            entry("TTelnetServerForm", "Telnet Control Window, the telnet Node, Connect", server("Telnet")));
+        e.push_back(
+            entry("TIRCServerForm", "Telnet Control Window, the IRC network, Connect", server("Net")));
+        e.push_back(entry("TIRCdxChannelForm",
+                          "Telnet Control Window, the IRC network, Connect: its channel joined",
                           steps({server("Net"), waitingFor("TIRCdxChannelForm")})));
         e.push_back(entry("TTelnetAnnounceDLG", "DX cluster window, Send ANN",
                           steps({server("Node"), click("TDXCServerForm", "SendANNBtn")})));
@@ -1395,17 +1546,30 @@ const std::vector<TSkippedClass> &WindowCatalogueTest::SkippedClasses()
         {QStringLiteral("TChildForm"), QStringLiteral("the base of the forms embedded in other windows")},
         {QStringLiteral("TWizardForm"), QStringLiteral("the base of the wizard pages")},
         {QStringLiteral("TConvWizardPage"), QStringLiteral("the base of the import wizards' pages")},
-        {QStringLiteral("TPivotFieldPage"), QStringLiteral("the base of the cross-table wizard's field pages")},
-        {QStringLiteral("TPivotOneFieldPage"), QStringLiteral("the base of the cross-table wizard's pages of one field")},
+        {QStringLiteral("TPivotFieldPage"),
+         QStringLiteral("the base of the cross-table wizard's field pages")},
+        {QStringLiteral("TPivotOneFieldPage"),
+         QStringLiteral("the base of the cross-table wizard's pages of one field")},
         {QStringLiteral("TLogViewWindow"), QStringLiteral("the base of the log views")},
         {QStringLiteral("TStatQSOListForm"), QStringLiteral("the base of the statistics' QSO lists")},
-        {QStringLiteral("TTelnetServerBaseForm"), QStringLiteral("the base of the telnet and cluster windows")},
-        {QStringLiteral("TBandListDlg"), QStringLiteral("the base of the spot window's band choice, never made itself")},
+        {QStringLiteral("TTelnetServerBaseForm"),
+         QStringLiteral("the base of the telnet and cluster windows")},
+        {QStringLiteral("TBandListDlg"),
+         QStringLiteral("the base of the spot window's band choice, never made itself")},
+        // Not opened here yet: each needs outside data the tests do not serve.
+        {QStringLiteral("TLOTWBandForm"),
+         QStringLiteral(
+             "asked only while a download from LoTW names a band or mode the log does not know; no "
+             "LoTW server answers in the tests")},
+        {QStringLiteral("TQSLMCreateIXForm"),
+         QStringLiteral("shows only while the index of a QSL-manager file of the call-book disc is built; no "
+                        "such file is laid out for the tests")},
         // Shown only on what a device reports.
         {QStringLiteral("TQRGBandForm"),
-         QStringLiteral("asked only when band and frequency change together, as a transceiver's report changes "
-                        "them; typed, each field's own check settles the other at once, and no transceiver "
-                        "simulator reports a frequency here")},
+         QStringLiteral(
+             "asked only when band and frequency change together, as a transceiver's report changes "
+             "them; typed, each field's own check settles the other at once, and no transceiver "
+             "simulator reports a frequency here")},
     };
     return skipped;
 }

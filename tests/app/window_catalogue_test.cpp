@@ -20,8 +20,8 @@ class WindowCatalogue : public WindowCatalogueTest {};
 
 TEST_F(WindowCatalogue, EveryWindowClassOfTheSourcesHasAWayToOpenIt)
 {
-    const QList<tnk::test::TWindowClass> classes = tnk::test::WindowClassesOfTheSources(
-        tnk::test::ProgramSourceRoot());
+    const QList<tnk::test::TWindowClass> classes =
+        tnk::test::WindowClassesOfTheSources(tnk::test::ProgramSourceRoot());
     // The scan finds the windows of every kind: a form, a dialog of its own, a panel of a ui folder.
     QSet<QString> found;
     for (const auto &c : classes)
@@ -60,10 +60,7 @@ TEST_F(WindowCatalogue, EveryEntryOpensItsWindowAndOpensItAgain)
     PrepareLog();
     StartProgram(-1);
     QStringList failures;
-    const QStringList only = qEnvironmentVariable("CATALOGUE_ONLY").split(u',', Qt::SkipEmptyParts); // DEBUG
     for (const TCatalogueEntry &e : Catalogue()) {
-        if (!only.isEmpty() && !only.contains(e.className)) continue; // DEBUG
-        std::fprintf(stderr, "ENTRY %s\n", qPrintable(e.className)); // DEBUG
         for (int opening = 1; opening <= 2; ++opening) {
             QString failure;
             QString seen;
@@ -77,8 +74,9 @@ TEST_F(WindowCatalogue, EveryEntryOpensItsWindowAndOpensItAgain)
             if (seen != e.className)
                 failures << QStringLiteral("%1: handed %2").arg(e.className, seen);
             if (!Main().MdiArea()->subWindowList().isEmpty())
-                failures << QStringLiteral("%1: left open: %2 frames").arg(e.className).arg(
-                                Main().MdiArea()->subWindowList().size());
+                failures << QStringLiteral("%1: left open: %2 frames")
+                                .arg(e.className)
+                                .arg(Main().MdiArea()->subWindowList().size());
         }
         CloseWindows();
     }
