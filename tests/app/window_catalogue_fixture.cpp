@@ -278,6 +278,7 @@ bool WindowCatalogueTest::OpenFromCatalogue(const TCatalogueEntry &entry,
         window.form = form;
         window.host = form == &dialog ? nullptr : &dialog;
         window.as = form == &dialog ? TOpenedAs::ModalDialog : TOpenedAs::Embedded;
+        window.runsModal = true;
         window.how = entry.how;
         visit(window);
     };

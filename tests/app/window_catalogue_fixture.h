@@ -57,6 +57,7 @@ struct TOpenWindow {
     QPointer<QMdiSubWindow> frame; // its frame in the main window, for an MDI child
     QPointer<QWidget> host;        // the window holding an embedded form
     TOpenedAs as = TOpenedAs::FreeWindow;
+    bool runsModal = false; // the dialog (or the host dialog of an embedded form) runs modal
     QString how; // how the operator opened it
 
     // What the operator moves and sizes: the frame of an MDI child, the window itself else (the host's
