@@ -119,15 +119,19 @@ QStringList headings(QWidget *window)
 QStringList windowTexts(QWidget *window)
 {
     QStringList texts = tnk::test::ShownTexts(window);
-    // A dialog the window keeps hidden after its use (a file dialog) is none of its texts.
+    // A dialog the window keeps hidden after its use (a file dialog) is none of its texts; a pop-up menu
+    // is, hidden until the operator asks for it.
+    const auto keptHidden = [window](QWidget *w) {
+        return w != window && w->isWindow() && !w->isVisible() && !qobject_cast<QMenu *>(w);
+    };
     for (QWidget *child : window->findChildren<QWidget *>())
-        if (child->isWindow() && !child->isVisible())
+        if (keptHidden(child))
             for (const QString &text : tnk::test::ShownTexts(child))
                 texts.removeOne(text);
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
     for (QWidget *w : widgets) {
-        if (w->window() != window && !w->window()->isVisible())
+        if (keptHidden(w->window()))
             continue;
         texts << w->toolTip();
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
