@@ -541,6 +541,14 @@ void TOwnStationSelector::Position(int tag, qint32 id)
         table.Locate(S(kLists[ListIndex(tag)].key), {id});
 }
 
+QString TOwnStationSelector::Header(int tag) const
+{
+    const int i = ListIndex(tag);
+    return m_chosen[size_t(i)]
+               ? TranslateText(S(kLists[i].header)) + QStringLiteral("=") + m_chosenNames[size_t(i)]
+               : QString();
+}
+
 void TOwnStationSelector::Choose(int tag, int index)
 {
     const int i = ListIndex(tag);
@@ -550,7 +558,8 @@ void TOwnStationSelector::Choose(int tag, int index)
     const Item item = m_items[size_t(i)][size_t(index)];
     CurrentId(m_state, tag) = item.Id;
     Position(tag, item.Id);
-    m_headers[size_t(i)] = TranslateText(S(kLists[i].header)) + QStringLiteral("=") + item.Name;
+    m_chosenNames[size_t(i)] = item.Name;
+    m_chosen[size_t(i)] = true;
     if (tag == 1) {
         TDataSet &qth = Table(1);
         if (!qth.Active() || qth.IsEmpty())

@@ -135,7 +135,8 @@ public:
     int Selected(int tag) const { return m_selected[size_t(tag - 1)]; }
     int IndexOfId(int tag, qint32 id) const;
     // The header of the list's panel: "Aktueller Standort=Home" and its like.
-    QString Header(int tag) const { return m_headers[size_t(tag - 1)]; }
+    // The list's title with the chosen name, in the current language; empty before a choice.
+    QString Header(int tag) const;
 
     // Fills the three lists and chooses the current ids; the current conditions and event stay even
     // when the current QTH names other defaults.
@@ -160,6 +161,7 @@ private:
     std::array<tnk::dataset::TDataSet *, 3> m_tables{};
     std::array<std::vector<Item>, 3> m_items;
     std::array<int, 3> m_selected{-1, -1, -1};
-    std::array<QString, 3> m_headers;
+    std::array<QString, 3> m_chosenNames;
+    std::array<bool, 3> m_chosen{};
     bool m_filling = false;
 };

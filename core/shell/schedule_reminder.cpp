@@ -114,7 +114,7 @@ void TSchedMsgDlg::Load(const QString &sql)
     QStringList heads;
     QList<int> indexes;
     for (const char *c : columns) {
-        heads << QString::fromLatin1(c);
+        heads << ColumnCaption(QString::fromLatin1(c));
         indexes << query.columnIndex(QString::fromLatin1(c));
     }
     m_grid->setHorizontalHeaderLabels(heads);

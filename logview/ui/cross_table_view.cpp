@@ -91,6 +91,16 @@ TTestWindowForm::TTestWindowForm(const QString &windowName, QWidget *parent) : T
 
     m_control = new tnk::grid::TGridControl(this);
     m_control->setObjectName(QStringLiteral("cxGrid1"));
+    // The headings and the filter's text in the current language.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            for (int i = 0; i < m_grid.ColumnCount(); ++i)
+                m_grid.Column(i).Caption = ColumnCaption(m_grid.Column(i).FieldName);
+            if (m_grid.ColumnCount() > 0)
+                emit m_grid.headerDataChanged(Qt::Horizontal, 0, m_grid.ColumnCount() - 1);
+            for (tnk::grid::TGridFilterBar *bar : m_control->findChildren<tnk::grid::TGridFilterBar *>())
+                bar->Refresh();
+        });
     m_control->SetGridModel(&m_grid);
     m_control->ApplyFilter = [this] { FilterChanged(); };
     // Each column's drop-down offers the values of all QSOs, so a value filtered away can come back.
@@ -210,6 +220,9 @@ void TTestWindowForm::OpenQuery()
 void TTestWindowForm::ArrangeColumns()
 {
     m_grid.CreateDefaultColumns();
+    // Headed by the columns' captions, not by their names.
+    for (int i = 0; i < m_grid.ColumnCount(); ++i)
+        m_grid.Column(i).Caption = ColumnCaption(m_grid.Column(i).FieldName);
     int to = 0;
     for (const char *name : kLeadingColumns) {
         const int from = m_grid.FindColumnByField(QLatin1String(name));

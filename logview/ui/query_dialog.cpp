@@ -238,7 +238,7 @@ void TQueryDialog::BuildControls()
 void TQueryDialog::ShowCaption()
 {
     const QString file =
-        m_definition.FileName.isEmpty() ? S("(neu)") : QFileInfo(m_definition.FileName).fileName();
+        m_definition.FileName.isEmpty() ? TranslateText(S("(neu)")) : QFileInfo(m_definition.FileName).fileName();
     setWindowTitle(TranslateText(m_definition.Kind == 0 ? S("Query") : S("Report")) + S(": ") + file);
 }
 

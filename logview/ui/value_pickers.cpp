@@ -274,6 +274,9 @@ TTableSelDlg::TTableSelDlg(const QString &caption, const QString &text, const QS
     m_rows->SetSQL(sql);
     m_rows->SetReadOnly(true);
     m_rows->Open();
+    // Headed by the columns' captions, not by their names.
+    for (int i = 0; i < m_rows->FieldCount(); ++i)
+        m_rows->Field(i).SetDisplayLabel(ColumnCaption(m_rows->Field(i).FieldName()));
     auto *model = new tnk::dataset::TDataSetModel(m_rows, this);
     model->SetFieldNames(shownField);
     Grid = new QTableView(this);

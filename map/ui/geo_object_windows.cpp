@@ -89,7 +89,8 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
     layout->addLayout(form);
     fGrid = new QTableWidget(0, 3, this);
     fGrid->setObjectName(S("PointGrid"));
-    fGrid->setHorizontalHeaderLabels({S("Nr."), TranslateText(S("Longitude")), TranslateText(S("Latitude"))});
+    fGrid->setHorizontalHeaderLabels(
+        {TranslateText(S("Nr.")), TranslateText(S("Longitude")), TranslateText(S("Latitude"))});
     fGrid->verticalHeader()->hide();
     layout->addWidget(fGrid, 1);
 

@@ -156,6 +156,12 @@ TWIZQSLPrt2Form::TWIZQSLPrt2Form(QWidget *parent) : TWizardForm(parent)
     info->setObjectName(QStringLiteral("InfoMemo"));
     info->setWordWrap(true);
     layout->addWidget(info);
+    // The page stays open beside the QSOs: a change of language writes its title and guide anew.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this, info] {
+            setWindowTitle(Caption() + QStringLiteral(": ") + T(QStringLiteral("QSL drucken und bearbeiten")));
+            info->setText(T(QStringLiteral("WIZQSLPRT2INFO")));
+        });
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("1) QSL-Vorlage "), Content()), 0, 0);
     m_report = new QLineEdit(ReportSetting(), Content());
@@ -373,9 +379,9 @@ void TWIZQSLPrt3Form::FormActivate()
         T(QStringLiteral(
             "Wenn die QSL-Karten alle richtig gedruckt sind, so können Sie diese Auswahl löschen. "
             "Drücken Sie dazu ")) +
-        QStringLiteral("\"Fertigstellen\"\r\n\n") +
-        T(QStringLiteral("Wenn Sie später mit dem Drucken weiterfahren wollen, so drücken Sie ")) +
-        QStringLiteral("\"Beibehalten\""));
+        u'"' + T(QStringLiteral("&Fertigstellen")).remove(u'&') + QStringLiteral("\"\r\n\n") +
+        T(QStringLiteral("Wenn Sie später mit dem Drucken weiterfahren wollen, so drücken Sie ")) + u'"' +
+        T(QStringLiteral("Beibehalten")) + u'"');
 }
 
 void RunQSLPrintWizard()

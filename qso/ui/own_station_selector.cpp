@@ -41,6 +41,9 @@ TMyCondselectForm::TMyCondselectForm(tnk::jet::Connection &connection, QWidget *
       m_selector(new TOwnStationSelector(connection, LogDBState(), SettingsIni(), ProgramValues(), this))
 {
     setObjectName(QStringLiteral("MyCondselectForm"));
+    // The panels' titles name the current choice in the current language.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { ShowLists(); });
     setWindowTitle(QStringLiteral("Select the current Working Conditions "));
     auto *layout = new QVBoxLayout(this);
     auto *lists = new QGridLayout;

@@ -346,7 +346,8 @@ void TQSOEdit::BuildVarStatPage(QWidget *page)
     auto *layout = new QHBoxLayout(page);
     m_varStatGrid = new QTableWidget(0, 2, page);
     m_varStatGrid->setObjectName(S("StatGrid"));
-    m_varStatGrid->setHorizontalHeaderLabels({TranslateText(S("STATNAME")), TranslateText(S("VALUE"))});
+    // Headed by the keys: the window's translator heads them in its language, and anew at a change.
+    m_varStatGrid->setHorizontalHeaderLabels({S("STATNAME"), S("VALUE")});
     m_varStatGrid->verticalHeader()->hide();
     m_varStatGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_varStatGrid->setSelectionMode(QAbstractItemView::SingleSelection);

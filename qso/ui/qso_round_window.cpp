@@ -168,8 +168,6 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     m_activeGrid->setDefaultDropAction(Qt::MoveAction);
     activeGrid->RowMoved = [this](int from, int before) { m_round->MoveActive(from + 1, before + 1); };
     m_activeGrid->setColumnCount(5);
-    m_activeGrid->setHorizontalHeaderLabels({QString(), TranslateText(S("Call")), TranslateText(S("Name")),
-                                             TranslateText(S("Time on")), TranslateText(S("Last Active"))});
     activeLayout->addWidget(m_activeGrid, 1);
     auto *activeButtons = new QHBoxLayout;
     for (QAction *a : {Action("OnAirAct", "On Air", "Set Station as currently on Air (dbl.-click)"),
@@ -197,8 +195,7 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     m_memberGrid = new TTKStringGrid(memberPanel);
     m_memberGrid->setObjectName(S("MemberGrid"));
     m_memberGrid->setColumnCount(4);
-    m_memberGrid->setHorizontalHeaderLabels(
-        {QString(), TranslateText(S("In Round")), TranslateText(S("Call")), TranslateText(S("Name"))});
+    ShowHeadings();
     memberLayout->addWidget(m_memberGrid, 1);
     auto *memberButtons = new QHBoxLayout;
     for (QAction *a : {Action("AddCall", "New", "Add a Sation to the Round"),
@@ -261,6 +258,21 @@ TRoundQSO::TRoundQSO(QWidget *parent) : TTNKBaseForm(parent)
     ShowMembers();
     ShowActive();
     r.LoadRoundList();
+    // The headings and the members' "On"/"Off" are the window's own texts, written by code: a change of
+    // language writes them anew.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            ShowHeadings();
+            ShowMembers();
+        });
+}
+
+void TRoundQSO::ShowHeadings()
+{
+    m_activeGrid->setHorizontalHeaderLabels({QString(), TranslateText(S("Call")), TranslateText(S("Name")),
+                                             TranslateText(S("Time on")), TranslateText(S("Last Active"))});
+    m_memberGrid->setHorizontalHeaderLabels(
+        {QString(), TranslateText(S("In Round")), TranslateText(S("Call")), TranslateText(S("Name"))});
 }
 
 TRoundQSO::~TRoundQSO()
@@ -425,10 +437,14 @@ TSelectCallDlg::TSelectCallDlg(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     try {
         m_calls->Open();
+        // Headed by the columns' captions, not by their names.
+        for (int i = 0; i < m_calls->FieldCount(); ++i)
+            m_calls->Field(i).SetDisplayLabel(ColumnCaption(m_calls->Field(i).FieldName()));
     } catch (const std::exception &e) {
         qCWarning(lcQso) << "call list of the round picker:" << e.what();
     }
     m_grid->setModel(new tnk::dataset::TDataSetModel(m_calls, m_grid));
+    m_grid->setColumnHidden(0, true); // the key of the row taken, no caption of its own
     connect(m_search, &QLineEdit::textChanged, this, &TSelectCallDlg::Search);
     connect(add, &QPushButton::clicked, this, &TSelectCallDlg::AddToRound);
     connect(m_grid, &QTableView::doubleClicked, this, &TSelectCallDlg::AddToRound);

@@ -33,6 +33,7 @@ protected:
 
 private:
     QAction *Action(const char *name, const char *caption, const char *hint);
+    void ShowHeadings();
 
     TQSORound *m_round;
     TFormINI *m_settings;

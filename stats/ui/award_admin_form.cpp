@@ -174,6 +174,11 @@ void PackTopDockBars(QWidget *dockRow, const std::vector<QToolBar *> &bars)
 TAwardAdminForm::TAwardAdminForm(const TStatisticReportRecord &award, QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(QStringLiteral("AwardAdminForm"));
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            HeadColumns(m_selectModel);
+            HeadColumns(m_organizeModel);
+        });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorBack {
         ~CursorBack() { QApplication::restoreOverrideCursor(); }
@@ -448,6 +453,17 @@ TAwardListModel *TAwardAdminForm::AttachModel(QTreeView *grid, TAwardListModel *
     return model;
 }
 
+void TAwardAdminForm::HeadColumns(TAwardListModel *model)
+{
+    if (!model)
+        return;
+    const QStringList captions = model->property("tnkNativeCaptions").toStringList();
+    const QStringList bandCaptions = model->property("tnkNativeBandCaptions").toStringList();
+    for (int i = 0; i < captions.size(); ++i)
+        model->SetHeader(i, TranslateText(captions[i]),
+                         bandCaptions.value(i).isEmpty() ? QString() : TranslateText(bandCaptions.value(i)));
+}
+
 void TAwardAdminForm::Fill(QTreeView *grid, TAwardListModel *&model, const QStringList &sql, bool selectMaster,
                            const QString &caption)
 {
@@ -467,11 +483,15 @@ void TAwardAdminForm::Fill(QTreeView *grid, TAwardListModel *&model, const QStri
     const std::vector<Column> columns = ColumnsOf(fields, selectMaster, !selectMaster);
     model = new TAwardListModel(columns, m_helper->KeyCaption, !selectMaster, ShortDateFormat(ProgramValues()),
                                 grid);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const Column &c = columns[i];
-        model->SetHeader(int(i), TranslateText(c.caption),
-                         c.band == Hidden ? QString() : TranslateText(QString::fromLatin1(kBandCaptions[c.band])));
+    // The native headings stay with the model: a change of language heads the columns anew.
+    QStringList captions, bandCaptions;
+    for (const Column &c : columns) {
+        captions << c.caption;
+        bandCaptions << (c.band == Hidden ? QString() : QString::fromLatin1(kBandCaptions[c.band]));
     }
+    model->setProperty("tnkNativeCaptions", captions);
+    model->setProperty("tnkNativeBandCaptions", bandCaptions);
+    HeadColumns(model);
     model->DetailCaption = TranslateText(QStringLiteral("Other QSOs which qualify for the Award"));
     model->SetMasters(fields, std::move(rows));
     if (selectMaster) {

@@ -83,6 +83,8 @@ protected:
 private:
     using Column = TAwardListModel::Column;
     void BuildToolBars();
+    // The model's columns headed in the current language.
+    static void HeadColumns(TAwardListModel *model);
     void Fill(QTreeView *grid, TAwardListModel *&model, const QStringList &sql, bool selectMaster,
               const QString &caption);
     void LoadDetails(std::vector<QVariantList> &rows, QStringList &fields, const QStringList &sql);

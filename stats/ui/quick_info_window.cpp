@@ -128,6 +128,11 @@ QVariant TQuickInfoModel::headerData(int section, Qt::Orientation orientation, i
 TQuickIForm::TQuickIForm(const QString &windowName, QWidget *parent) : TTNKBaseForm(parent)
 {
     setObjectName(S("TQuickIForm"));
+    // The title names the call in the current language.
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] {
+            setWindowTitle(TranslateText(S("SiWTit")) + u' ' + m_callEdit->text());
+        });
     setWindowTitle(S("Statistik - Quick-Informationen"));
     setAttribute(Qt::WA_DeleteOnClose);
     SetCapabilities(128);

@@ -99,6 +99,8 @@ TStatQSOListForm::TStatQSOListForm(const QString &section, QWidget *parent) : TT
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->SetDataSet(&m_query);
+    if (TTKDictionary *dictionary = Dictionary())
+        connect(dictionary, &TTKDictionary::LanguageChanged, this, [this] { RetitleColumns(); });
 
     m_groupCombo = new QComboBox(this);
     m_groupCombo->setObjectName(QStringLiteral("GroupCombo"));
@@ -264,54 +266,62 @@ bool TStatCalls::Fill(const QString &keyTable, const TStatReportList &list, cons
     return true;
 }
 
+// The list's columns in their order: field, native heading, display format.
+const struct {
+    const char *field;
+    const char *title;
+    const char *format;
+} kCallColumns[] = {
+    {"L_CALL", "Rufzeichen", ""},
+    {"Band", "Band", ""},
+    {"Mode", "Mode", ""},
+    {"L_DATE", "Datum", "dd.mm.yyyy"},
+    {"L_Time", "Start", "hh:nn"},
+    {"L_DURATION", "End", "hh:nn"},
+    {"L_OPERATOR", "Operator", ""},
+    {"L_QRG", "QRG", ""},
+    {"L_QSL_RECEIVED", "QSLR", ""},
+    {"L_QSL_SEND", "QSLS", ""},
+    {"L_RSTR", "RSTR", ""},
+    {"L_RSTS", "RSTS", ""},
+    {"L_QSONR", "L_QSONR", ""},
+    {"P_DXCC", "DXCC", ""},
+    {"P_CONTINENT", "Kontinent", ""},
+    {"P_IOTA", "IOTA", ""},
+    {"P_ITU", "ITU", ""},
+    {"P_QTHLOCATOR", "QTH-Lokator", ""},
+    {"P_QTH", "QTH", ""},
+    {"P_WAE", "WAE", ""},
+    {"P_WAZ", "WAZ", ""},
+    {"P_WPX", "P_WPX", ""},
+    {"L_LOTW_RECEIVED", "LOTW", ""},
+    {"L_QSL_ACTION", "L_QSL_ACTION", ""},
+    {"L_QSL_MGR", "L_QSL_MGR", ""},
+};
+
 void TStatCalls::ArrangeColumns()
 {
-    struct Column {
-        const char *field;
-        const char *title;
-        const char *format;
-    };
-    static const Column columns[] = {
-        {"L_CALL", "Rufzeichen", ""},
-        {"Band", "Band", ""},
-        {"Mode", "Mode", ""},
-        {"L_DATE", "Datum", "dd.mm.yyyy"},
-        {"L_Time", "Start", "hh:nn"},
-        {"L_DURATION", "End", "hh:nn"},
-        {"L_OPERATOR", "Operator", ""},
-        {"L_QRG", "QRG", ""},
-        {"L_QSL_RECEIVED", "QSLR", ""},
-        {"L_QSL_SEND", "QSLS", ""},
-        {"L_RSTR", "RSTR", ""},
-        {"L_RSTS", "RSTS", ""},
-        {"L_QSONR", "L_QSONR", ""},
-        {"P_DXCC", "DXCC", ""},
-        {"P_CONTINENT", "Kontinent", ""},
-        {"P_IOTA", "IOTA", ""},
-        {"P_ITU", "ITU", ""},
-        {"P_QTHLOCATOR", "QTH-Lokator", ""},
-        {"P_QTH", "QTH", ""},
-        {"P_WAE", "WAE", ""},
-        {"P_WAZ", "WAZ", ""},
-        {"P_WPX", "P_WPX", ""},
-        {"L_LOTW_RECEIVED", "LOTW", ""},
-        {"L_QSL_ACTION", "L_QSL_ACTION", ""},
-        {"L_QSL_MGR", "L_QSL_MGR", ""},
-    };
     int to = 0;
-    for (const Column &c : columns) {
+    for (const auto &c : kCallColumns) {
         const int at = m_grid->PositionOfField(QLatin1String(c.field));
         if (at < 0)
             continue;
         m_grid->MoveColumn(at, to);
         tnk::grid::TDBGridColumn &column = m_grid->ColumnAt(to);
-        column.Title = TranslateText(QString::fromUtf8(c.title));
         if (*c.format)
             column.DisplayFormat = QLatin1String(c.format);
         // Every action finds its QSO by this number; the operator does not need to see it.
         column.Visible = qstrcmp(c.field, "L_QSONR") != 0;
         ++to;
     }
+    RetitleColumns();
+}
+
+void TStatCalls::RetitleColumns()
+{
+    for (const auto &c : kCallColumns)
+        if (const int at = m_grid->PositionOfField(QLatin1String(c.field)); at >= 0)
+            m_grid->ColumnAt(at).Title = TranslateText(QString::fromUtf8(c.title));
     m_grid->ApplyColumnProperties();
 }
 
@@ -460,8 +470,16 @@ bool TStatCellQSOForm::Fill(const QStringList &sqlLines, const QString &title)
                  column.FieldName.compare(QLatin1String("L_DURATION"), Qt::CaseInsensitive) == 0)
             column.DisplayFormat = QStringLiteral("hh:nn");
     }
-    m_grid->ApplyColumnProperties();
+    RetitleColumns();
     return true;
+}
+
+void TStatCellQSOForm::RetitleColumns()
+{
+    // Headed by the columns' captions, not by their names.
+    for (int i = 0; i < m_grid->ColumnCount(); ++i)
+        m_grid->ColumnAt(i).Title = ColumnCaption(m_grid->ColumnAt(i).FieldName);
+    m_grid->ApplyColumnProperties();
 }
 
 // ---------------------------------------------------------------------------------------------------

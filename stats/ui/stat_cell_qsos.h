@@ -42,6 +42,8 @@ public:
 
 protected:
     TStatQSOListForm(const QString &section, QWidget *parent);
+    // The columns headed in the current language; a change of language heads them anew.
+    virtual void RetitleColumns() {}
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -85,6 +87,9 @@ public:
     bool Fill(const QString &keyTable, const TStatReportList &list, const QString &keyPattern, int mode,
               const QString &title, const QString &modeIds, const QString &bandIds);
 
+protected:
+    void RetitleColumns() override;
+
 private:
     void ArrangeColumns();
     std::vector<tnk::dataset::TBookmark> MarkedBookmarks() const;
@@ -100,6 +105,9 @@ public:
 
     // See ShowCellQSOList; false when the statement failed.
     bool Fill(const QStringList &sqlLines, const QString &title);
+
+protected:
+    void RetitleColumns() override;
 
 private:
     bool m_columnsMade = false;

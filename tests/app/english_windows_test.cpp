@@ -1,7 +1,9 @@
-// Every window the menu opens, read in English: what it shows is English, except names and data that
-// both languages write alike. A change of language also reaches the windows that are already open.
+// Every window the menu opens, and every window class of the catalogue, read in English: what it shows
+// is English, except names and data that both languages write alike. A change of language also reaches
+// the windows that are already open.
 
 #include "program_fixture.h"
+#include "window_catalogue_fixture.h"
 
 #include "app/program_services.h"
 #include "cluster/spot_check.h"
@@ -32,6 +34,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -65,12 +68,21 @@ const QSet<QString> kSameInBothLanguages{
     QStringLiteral("DXCC"),     QStringLiteral("LoTW"), QStringLiteral("ADIF"), QStringLiteral("RST"),
 };
 
-// A field of the database shown by its name ("MODE", "LOW_FREQ"): a name, in both languages.
+// A field of the database shown by its name ("MODE", "LOW_FREQ", "QSO.QSODate" of the query builder's
+// model) or a table of the log ("BANDPlan"): a name, in both languages.
 bool isFieldName(const QString &text)
 {
     static const QRegularExpression field(
-        QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$"));
-    return field.match(text).hasMatch();
+        QStringLiteral("^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$|^[A-Z][A-Z0-9]+$|^\\w+\\.\\w+$"));
+    static const QRegularExpression word(QStringLiteral("^\\w+$"));
+    if (field.match(text).hasMatch())
+        return true;
+    // A menu item may have closed the log: then no table of it is shown either.
+    try {
+        return word.match(text).hasMatch() && MainConnection().Jet().tableExists(text);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 // A column heading that is a database name, not a caption ("L_RSTSNR", "Rsts_nr", "STATID", "IsQSLMgr").
@@ -107,9 +119,20 @@ QStringList headings(QWidget *window)
 QStringList windowTexts(QWidget *window)
 {
     QStringList texts = tnk::test::ShownTexts(window);
+    // A dialog the window keeps hidden after its use (a file dialog) is none of its texts; a pop-up menu
+    // is, hidden until the operator asks for it.
+    const auto keptHidden = [window](QWidget *w) {
+        return w != window && w->isWindow() && !w->isVisible() && !qobject_cast<QMenu *>(w);
+    };
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (keptHidden(child))
+            for (const QString &text : tnk::test::ShownTexts(child))
+                texts.removeOne(text);
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
     for (QWidget *w : widgets) {
+        if (keptHidden(w->window()))
+            continue;
         texts << w->toolTip();
         if (auto *combo = qobject_cast<QComboBox *>(w); combo && !combo->isEditable())
             for (int i = 0; i < combo->count(); ++i)
@@ -123,18 +146,88 @@ QStringList windowTexts(QWidget *window)
     return texts;
 }
 
-class EnglishWindows : public tnk::test::ProgramOnLogTest {
+// Words of the program's native texts that none of its English texts uses: a text shown in English with
+// one of them was left German. Some native texts are English already (the dictionary only words them
+// better): their words are English too.
+class TGermanWords {
+public:
+    explicit TGermanWords(const QString &dictionaryFile)
+    {
+        QFile file(dictionaryFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n');
+        QSet<QString> native, english;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QStringList cells = rows[i].trimmed().split(u'\t');
+            if (cells.size() < 2)
+                continue;
+            // A row by a short key holds the native text last.
+            native += words(cells.size() > 2 ? cells[2] : cells[0]);
+            english += words(cells[1]);
+        }
+        m_german = native - english - englishToo();
+        // The sources spell some words without the sharp s ("Strasse").
+        for (const QString &word : QSet<QString>(m_german))
+            if (word.contains(u'ß'))
+                m_german << QString(word).replace(u'ß', QLatin1String("ss"));
+    }
+    bool Loaded() const { return m_german.size() > 100; }
+    // The German words of the text.
+    QStringList In(const QString &text) const
+    {
+        QStringList found;
+        for (const QString &word : words(text))
+            if (m_german.contains(word))
+                found << word;
+        return found;
+    }
+
+private:
+    static QSet<QString> words(const QString &text)
+    {
+        // Whole words: not the letters of a call ("XX1AB") or a file name's number.
+        static const QRegularExpression word(
+            QStringLiteral("(?<![A-Za-z0-9ÄÖÜäöüß])[A-Za-zÄÖÜäöüß]{2,}(?![A-Za-z0-9ÄÖÜäöüß])"));
+        QSet<QString> found;
+        for (auto it = word.globalMatch(text); it.hasNext();)
+            found << it.next().captured().toLower();
+        return found;
+    }
+    static QSet<QString> englishToo()
+    {
+        return {QStringLiteral("alternate"),   QStringLiteral("announce"),
+                QStringLiteral("any"),         QStringLiteral("begin"),
+                QStringLiteral("callsign"),    QStringLiteral("canceled"),
+                QStringLiteral("center"),      QStringLiteral("clubs"),
+                QStringLiteral("completion"),  QStringLiteral("consider"),
+                QStringLiteral("convert"),     QStringLiteral("debug"),
+                QStringLiteral("defined"),     QStringLiteral("displayed"),
+                QStringLiteral("encountered"), QStringLiteral("ensure"),
+                QStringLiteral("filename"),    QStringLiteral("gray"),
+                QStringLiteral("improves"),    QStringLiteral("incorrect"),
+                QStringLiteral("inputs"),      QStringLiteral("installing"),
+                QStringLiteral("instead"),     QStringLiteral("insure"),
+                QStringLiteral("integer"),     QStringLiteral("located"),
+                QStringLiteral("login"),       QStringLiteral("logfile"),
+                QStringLiteral("logs"),        QStringLiteral("notes"),
+                QStringLiteral("null"),        QStringLiteral("ok"),
+                QStringLiteral("parameter"),   QStringLiteral("participating"),
+                QStringLiteral("partners"),    QStringLiteral("performance"),
+                QStringLiteral("positive"),    QStringLiteral("post"),
+                QStringLiteral("property"),    QStringLiteral("replicate"),
+                QStringLiteral("reply"),       QStringLiteral("restart"),
+                QStringLiteral("specified"),   QStringLiteral("standalone"),
+                QStringLiteral("true"),        QStringLiteral("re"),
+                QStringLiteral("mgr"),         QStringLiteral("qs"),
+                QStringLiteral("am"),          QStringLiteral("dbl"),
+                QStringLiteral("dxtelnet")};
+    }
+    QSet<QString> m_german;
+};
+
+class EnglishWindows : public tnk::test::WindowCatalogueTest {
 protected:
-    void SetUp() override
-    {
-        ProgramOnLogTest::SetUp();
-        ExternalLinkOpener() = [](const QUrl &) { return true; };
-    }
-    void TearDown() override
-    {
-        ExternalLinkOpener() = nullptr;
-        ProgramOnLogTest::TearDown();
-    }
     void OpenMainWindow(int language)
     {
         ProgramOnLogTest::OpenMainWindow(language);
@@ -154,12 +247,52 @@ protected:
                 found << QStringLiteral("\"%1\" (English: \"%2\")").arg(text, dictionary.Translate(text));
             else if (tnk::test::LooksGerman(text) && !dictionary.HasTranslation(text))
                 found << QStringLiteral("\"%1\" (no English)").arg(text);
+            else if (const QStringList words = germanWords ? germanWords->In(text) : QStringList();
+                     !words.isEmpty() && !dictionary.HasTranslation(text))
+                found << QStringLiteral("\"%1\" (German: %2)").arg(text, words.join(u' '));
         }
         for (const QString &heading : headings(window))
-            if (isDatabaseName(heading))
+            if (isDatabaseName(heading) && !kSameInBothLanguages.contains(heading))
                 found << QStringLiteral("\"%1\" (a database name)").arg(heading);
         found.removeDuplicates();
         return found;
+    }
+    // The German words of the loaded dictionary; made once the main window loaded it.
+    std::unique_ptr<TGermanWords> germanWords;
+    void LearnGermanWords()
+    {
+        germanWords = std::make_unique<TGermanWords>(Dictionary()->FileName());
+        ASSERT_TRUE(germanWords->Loaded()) << Dictionary()->FileName().toStdString();
+    }
+    // What each window of the catalogue shows that is German, read while it is open; the windows
+    // that did not open are reported too.
+    QStringList readCatalogue(const std::function<void(QWidget *)> &before = {},
+                              const std::function<void(QWidget *)> &after = {}, bool modalToo = true)
+    {
+        QStringList report;
+        for (const tnk::test::TCatalogueEntry &e : Catalogue()) {
+            QString failure;
+            QStringList texts;
+            const bool opened = OpenFromCatalogue(
+                e,
+                [&](tnk::test::TOpenWindow &w) {
+                    if (!w.form || (!modalToo && w.as == tnk::test::TOpenedAs::ModalDialog))
+                        return;
+                    if (before)
+                        before(w.form);
+                    QApplication::processEvents();
+                    texts = german(w.form);
+                    if (after)
+                        after(w.form);
+                },
+                &failure);
+            if (!opened)
+                report << QStringLiteral("not opened: ") + failure;
+            else if (!texts.isEmpty())
+                report << e.className + QStringLiteral(" (") + e.how + QStringLiteral("): ") +
+                              texts.join(QStringLiteral(", "));
+        }
+        return report;
     }
     // The items of the main menu that open something, in menu order.
     QList<QAction *> menuItems() const
@@ -245,6 +378,44 @@ TEST_F(EnglishWindows, EveryWindowOfTheMenuShowsEnglish)
     for (const auto &[where, texts] : found)
         report << where + QStringLiteral(": ") + texts.join(QStringLiteral(", "));
     EXPECT_TRUE(report.isEmpty()) << report.join(QStringLiteral("\n")).toStdString();
+}
+
+// Every window class and embedded form of the catalogue, opened as the operator opens it in English,
+// shows no German: not its own words, nor those of a dialog or page behind a chooser.
+TEST_F(EnglishWindows, EveryWindowOfTheCatalogueShowsEnglish)
+{
+    PrepareLog();
+    StartProgram(0);
+    LearnGermanWords();
+    const QStringList report = readCatalogue();
+    EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+}
+
+// Every window of the catalogue opened in German reads English when English is chosen while it is open
+// (its headings and the texts it writes itself included), and German again when German is. A modal
+// dialog keeps the operator from the menu meanwhile: it is left out.
+TEST_F(EnglishWindows, EveryWindowOfTheCatalogueFollowsAChangeOfLanguageWhileItIsOpen)
+{
+    PrepareLog();
+    StartProgram(-1);
+    LearnGermanWords();
+    QStringList notBack;
+    QString germanTitle;
+    const QStringList report = readCatalogue(
+        [&](QWidget *form) {
+            germanTitle = form->windowTitle();
+            Dictionary()->SetLanguage(0);
+        },
+        [&](QWidget *form) {
+            Dictionary()->SetLanguage(-1);
+            QApplication::processEvents();
+            if (form->windowTitle() != germanTitle)
+                notBack << tnk::test::ClassNameOf(form) + QStringLiteral(": \"") + form->windowTitle() +
+                               QStringLiteral("\" for \"") + germanTitle + u'"';
+        },
+        false);
+    EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+    EXPECT_TRUE(notBack.isEmpty()) << "not German again: " << notBack.join(", ").toStdString();
 }
 
 // Every window the menu leaves open in German reads English at once when English is chosen, and German

@@ -1,5 +1,7 @@
 #include "platform/grid/widgets/font_color_dialog.h"
 
+#include "platform/grid/widgets/db_grid.h"
+
 #include <QColorDialog>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -10,7 +12,7 @@ namespace tnk::grid {
 TFontColorDialog::TFontColorDialog(const QFont &font, const QColor &color, std::function<int(QDialog &)> run,
                                    QWidget *parent)
     : QFontDialog(font, parent), m_color(color), m_run(std::move(run)),
-      m_colorButton(new QPushButton(QStringLiteral("Farbe..."), this))
+      m_colorButton(new QPushButton(GridText(QStringLiteral("Farbe...")), this))
 {
     setObjectName(QStringLiteral("FontColorDialog"));
     // The platform's own chooser has no place for a colour.

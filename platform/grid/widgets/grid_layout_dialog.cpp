@@ -25,7 +25,7 @@ using tnk::dataset::TField;
 namespace {
 
 constexpr int kHelpContext = 3680;
-const QString kSeveral = QStringLiteral("Schrift und Farbe");
+const char *const kSeveral = "Schrift und Farbe";
 
 QString WithoutDotAndDegree(QString text)
 {
@@ -53,7 +53,7 @@ int RunDialog(QDialog &dialog)
 TGridlayoutDlg::TGridlayoutDlg(TTKDBGrid *grid, QWidget *parent) : QDialog(parent), m_grid(grid)
 {
     setObjectName(QStringLiteral("GridlayoutDlg"));
-    setWindowTitle(QStringLiteral("Layout anpassen"));
+    setWindowTitle(GridText(QStringLiteral("Layout anpassen")));
 
     HiddenList = new QListWidget(this);
     HiddenList->setObjectName(QStringLiteral("HiddenList"));
@@ -74,17 +74,17 @@ TGridlayoutDlg::TGridlayoutDlg(TTKDBGrid *grid, QWidget *parent) : QDialog(paren
     moves->addStretch();
 
     auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Unsichtbare  Felder"), this));
+    left->addWidget(new QLabel(GridText(QStringLiteral("Unsichtbare  Felder")), this));
     left->addWidget(HiddenList);
     auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Angezeigte Felder"), this));
+    right->addWidget(new QLabel(GridText(QStringLiteral("Angezeigte Felder")), this));
     right->addWidget(ShownList);
     auto *lists = new QHBoxLayout;
     lists->addLayout(left);
     lists->addLayout(moves);
     lists->addLayout(right);
 
-    auto *page = new QGroupBox(QStringLiteral("Spalten-Eigenschaften"), this);
+    auto *page = new QGroupBox(GridText(QStringLiteral("Spalten-Eigenschaften")), this);
     PropertyPage = page;
     PropertyPage->setObjectName(QStringLiteral("PropertyPage"));
     FieldEdit = new QLineEdit(page);
@@ -101,25 +101,26 @@ TGridlayoutDlg::TGridlayoutDlg(TTKDBGrid *grid, QWidget *parent) : QDialog(paren
     WidthEdit->setRange(0, 99999);
     AlignBox = new QComboBox(page);
     AlignBox->setObjectName(QStringLiteral("AlignBox"));
-    AlignBox->addItems({QStringLiteral("zentriert"), QStringLiteral("links"), QStringLiteral("rechts")});
+    AlignBox->addItems({GridText(QStringLiteral("zentriert")), GridText(QStringLiteral("links")),
+                        GridText(QStringLiteral("rechts"))});
     auto *fieldRow = new QHBoxLayout;
     fieldRow->addWidget(FieldEdit);
-    auto *fieldFont = Button(QStringLiteral("FieldFontBtn"), QStringLiteral("Schrift..."), page);
-    auto *fieldColor = Button(QStringLiteral("FieldColorBtn"), QStringLiteral("Farbe..."), page);
+    auto *fieldFont = Button(QStringLiteral("FieldFontBtn"), GridText(QStringLiteral("Schrift...")), page);
+    auto *fieldColor = Button(QStringLiteral("FieldColorBtn"), GridText(QStringLiteral("Farbe...")), page);
     fieldRow->addWidget(fieldFont);
     fieldRow->addWidget(fieldColor);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(TitleEdit);
-    auto *titleFont = Button(QStringLiteral("TitleFontBtn"), QStringLiteral("Schrift..."), page);
-    auto *titleColor = Button(QStringLiteral("TitleColorBtn"), QStringLiteral("Farbe..."), page);
+    auto *titleFont = Button(QStringLiteral("TitleFontBtn"), GridText(QStringLiteral("Schrift...")), page);
+    auto *titleColor = Button(QStringLiteral("TitleColorBtn"), GridText(QStringLiteral("Farbe...")), page);
     titleRow->addWidget(titleFont);
     titleRow->addWidget(titleColor);
     auto *form = new QFormLayout(page);
-    form->addRow(QStringLiteral("Feld: "), fieldRow);
-    form->addRow(QStringLiteral("Spalten-Titel: "), titleRow);
-    form->addRow(QStringLiteral("Format: "), FormatEdit);
-    form->addRow(QStringLiteral("Breite: "), WidthEdit);
-    form->addRow(QStringLiteral("Ausrichtung: "), AlignBox);
+    form->addRow(GridText(QStringLiteral("Feld: ")), fieldRow);
+    form->addRow(GridText(QStringLiteral("Spalten-Titel: ")), titleRow);
+    form->addRow(GridText(QStringLiteral("Format: ")), FormatEdit);
+    form->addRow(GridText(QStringLiteral("Breite: ")), WidthEdit);
+    form->addRow(GridText(QStringLiteral("Ausrichtung: ")), AlignBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
@@ -249,8 +250,8 @@ void TGridlayoutDlg::ShowPage()
         return;
     }
     if (!single) {
-        FieldEdit->setText(kSeveral);
-        TitleEdit->setText(kSeveral);
+        FieldEdit->setText(GridText(QString::fromUtf8(kSeveral)));
+        TitleEdit->setText(GridText(QString::fromUtf8(kSeveral)));
         FormatEdit->clear();
         return;
     }
