@@ -295,6 +295,13 @@ void TQSOEdit::BuildControls()
     m_mode = new QComboBox(this);
     m_mode->setObjectName(S("LModeEdit"));
     m_mode->installEventFilter(this);
+    // As the band: a mode taken from the list (Enter, Tab, F10 in it) is the QSO's before a save.
+    connect(m_mode, &QComboBox::activated, this, [this] {
+        if (!m_entry->LogBook().IsEditing())
+            return;
+        m_entry->ModeBoxLeft(m_mode->currentText());
+        m_logBinder->Refresh();
+    });
     // Entering either box drops its list, which then gets the keys: the window sees them first.
     for (QComboBox *box : {m_band, m_mode})
         box->view()->installEventFilter(this);
@@ -817,8 +824,14 @@ void TQSOEdit::BuildPages()
     m_qslAction->setEditable(true);
     qsl->addWidget(new QLabel(S("QSL-Aktion"), pages[3]), 3, 0);
     qsl->addWidget(m_qslAction, 3, 1, 1, 3);
-    connect(m_qslAction, &QComboBox::activated, this,
-            [this](int index) { m_entry->QSLActionChosen(m_qslAction->itemText(index)); });
+    // The box reports the entry it shows as activated also when the focus only passes through it: only
+    // another action than the field holds is the operator's choice.
+    connect(m_qslAction, &QComboBox::activated, this, [this](int index) {
+        const QString chosen = m_qslAction->itemText(index);
+        TDataSet &log = m_entry->LogBook();
+        if (log.Active() && chosen != log.FieldByName(S("L_QSL_ACTION")).AsString())
+            m_entry->QSLActionChosen(chosen);
+    });
     // An action typed and left with Tab counts as much as one picked from the list; passing through the
     // box chooses nothing.
     connect(m_qslAction->lineEdit(), &QLineEdit::editingFinished, this, [this] {
@@ -1038,11 +1051,14 @@ void TQSOEdit::StoreProperties()
 void TQSOEdit::EscapeStep()
 {
     TQSOEntry &e = *m_entry;
-    WritePending();
-    if (e.IsNewMode())
+    // A new QSO is abandoned with what was typed last, unchecked; a stored one's edits are weighed by the
+    // question before it is left.
+    if (e.IsNewMode()) {
         e.ResetEntry(true);
-    else
+    } else {
+        WritePending();
         e.EnterNewMode(true);
+    }
     m_logBinder->Refresh();
     m_qthBinder->Refresh();
 }
@@ -1099,7 +1115,8 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
 {
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool movesOn = (key == Qt::Key_Tab && !ctrl) || key == Qt::Key_Return || key == Qt::Key_Enter;
+    // Enter takes the entry and closes the list (the list's own way); Tab does that and moves on.
+    const bool movesOn = key == Qt::Key_Tab && !ctrl;
     if (movesOn || key == Qt::Key_F10) {
         // The entry the list shows chosen is taken as the list takes it on Enter, then the key does what
         // it does in the box.
@@ -1114,6 +1131,11 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
         }
         return PreviewKey(box, event);
     }
+    // Escape closes the list only; the QSO stays.
+    if (key == Qt::Key_Escape && !ctrl) {
+        box->hidePopup();
+        return true;
+    }
     if (key == Qt::Key_I && ctrl)
         box->hidePopup();
     if (key == Qt::Key_F8 || key == Qt::Key_F9 || (key == Qt::Key_I && ctrl))
@@ -1124,6 +1146,9 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
+    if (event->type() == QEvent::KeyPress && (watched == m_band->view() || watched == m_mode->view()) &&
+        m_forwardingListKey)
+        return false; // the Enter handed on to the list is the list's alone
     if (event->type() == QEvent::KeyPress && !m_forwardingListKey) {
         if (watched == m_band->view())
             return ListKey(m_band, static_cast<QKeyEvent *>(event));

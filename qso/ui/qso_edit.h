@@ -160,8 +160,8 @@ private:
     bool PreviewKey(QObject *control, QKeyEvent *event);
     // Escape: a new QSO in place of the one being entered or edited.
     void EscapeStep();
-    // A key to the dropped list of the band or mode box: Tab and Enter take the entry shown chosen and
-    // move on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
+    // A key to the dropped list of the band or mode box: Tab takes the entry shown chosen and moves on,
+    // F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);
     bool m_forwardingListKey = false;
     void ShowTimeEditing();

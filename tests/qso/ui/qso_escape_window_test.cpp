@@ -4,6 +4,7 @@
 #include "qso/qso_entry_fixture.h"
 #include "support/widget_probe.h"
 
+#include "core/base/utc_offset.h"
 #include "core/db/data_module.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -33,6 +34,13 @@ protected:
     {
         QsoEntryTest::SetUp();
         ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
+        // The log has own stations at the computer's offset from UTC, so that leaving the
+        // own-conditions page asks nothing.
+        Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH, MY_TIMEDIFF, MY_ADDRID, "
+             "My_DefaultCondID, My_DefaultEventID) VALUES (2, \"Berlin\", \"DL9ZZ\", \"Berlin\", " +
+             QString::number(WindowsUtcOffset()) + ", 0, 0, 0), (3, \"Bonn\", \"DL9ZZ\", \"Bonn\", " +
+             QString::number(WindowsUtcOffset()) + ", 0, 0, 0)");
+        LogDBState().CurrentMyQTHID = 2;
         onModal = [this](QDialog &dialog) {
             modals << dialog.windowTitle();
             return int(QDialog::Rejected);

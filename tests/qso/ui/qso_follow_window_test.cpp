@@ -138,23 +138,31 @@ protected:
         tnk::test::MouseClick(tabs, tabs->tabRect(page).center());
         QCoreApplication::processEvents();
     }
-    // The band picked from its box as the operator does: the box entered, the name typed, Tab.
+    // The band picked from its box as the operator does: the box entered, its list opened, the arrow keys
+    // to the band, Tab.
     void PickBand(TQSOEdit *window, const QString &band)
     {
         auto *box = control<QComboBox>(window, "LBandEdit");
         box->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY_WITH_TIMEOUT(box->view()->isVisible(), 5000);
+        QCoreApplication::processEvents();
+        if (!box->view()->isVisible())
+            QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }, 5000));
         const int row = box->findText(band);
         ASSERT_GE(row, 0) << band.toStdString();
-        box->view()->setCurrentIndex(box->model()->index(row, 0));
+        for (int at = box->view()->currentIndex().row(); at != row; at += at < row ? 1 : -1)
+            KeyClick(box->view(), at < row ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(box->itemText(box->view()->currentIndex().row()), band);
         KeyClick(box->view(), Qt::Key_Tab);
         QCoreApplication::processEvents();
+        ASSERT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(),
+                  GetBandList().BandIDOfName(band));
     }
     QVariant L(TQSOEdit *window, const char *field)
     {
         return window->Entry().LogBook().FieldByName(field).Value();
     }
-    void Save(TQSOEdit *window)
+    void Save()
     {
         const int before = Int("SELECT count(*) FROM LOGBOOK");
         KeyClick(QApplication::focusWidget(), Qt::Key_F10);
@@ -193,7 +201,7 @@ TEST_F(QsoFollowWindow, ADXCCChosenInTheBoxMovesThePathAndStaysTheOperatorsThrou
     const QString longPath = control<QLabel>(window, "LongPathLabel")->text();
     EXPECT_TRUE(longPath.startsWith(QString::number(40000 - hawaii) + " km")) << longPath.toStdString();
 
-    Save(window);
+    Save();
     const int nr = Int("SELECT max(L_QSONR) FROM LOGBOOK");
     const QString qth =
         QString::number(Int("SELECT L_QTHID FROM LOGBOOK WHERE L_QSONR = " + QString::number(nr)));
@@ -251,14 +259,14 @@ TEST_F(QsoFollowWindow, TheMapFollowsAnotherOwnQTHPickedOnTheOwnConditionsPage)
 
 TEST_F(QsoFollowWindow, TheQSLActionBoxShowsWhatTheFieldHoldsAndOnlyTypingChoosesAnAction)
 {
-    const qint32 twenty = GetBandList().BandIDOfName("20m");
-    QsoEntryServices().MakeQSLProposer = [twenty] { return std::make_unique<BandRuleProposer>(twenty); };
+    const qint32 eighty = GetBandList().BandIDOfName("80m");
+    QsoEntryServices().MakeQSLProposer = [eighty] { return std::make_unique<BandRuleProposer>(eighty); };
     QsoEntryServices().QSLActionNames = [] { return QStringList{"NONE", "SEND", "BURO"}; };
     TQSOEdit *window = Open();
     ClickPage(window, 3);
     TypeCall(window, "dl1abc");
     auto *action = control<QComboBox>(window, "LQSLActionEdit");
-    PickBand(window, "20m");
+    PickBand(window, "80m");
     EXPECT_EQ(L(window, "L_QSL_ACTION").toString(), "NONE");
     EXPECT_EQ(action->currentText(), "NONE");
     // A band change proposes again; the box, in front all the while, shows it.
@@ -268,7 +276,8 @@ TEST_F(QsoFollowWindow, TheQSLActionBoxShowsWhatTheFieldHoldsAndOnlyTypingChoose
     // Passing through the box with Tab chooses nothing: the next band change still proposes.
     tnk::test::TypeAndLeave(action, "");
     EXPECT_EQ(L(window, "L_QSL_ACTION").toString(), "SEND");
-    PickBand(window, "20m");
+    PickBand(window, "80m");
+    EXPECT_EQ(L(window, "L_QSL_ACTION").toString(), "NONE");
     EXPECT_EQ(action->currentText(), "NONE");
     // Typing into it does, and then stands.
     tnk::test::TypeAndLeave(action, "\x01"
@@ -276,7 +285,7 @@ TEST_F(QsoFollowWindow, TheQSLActionBoxShowsWhatTheFieldHoldsAndOnlyTypingChoose
     PickBand(window, "40m");
     EXPECT_EQ(L(window, "L_QSL_ACTION").toString(), "BURO");
     EXPECT_EQ(action->currentText(), "BURO");
-    Save(window);
+    Save();
     EXPECT_EQ(Text("SELECT L_QSL_ACTION FROM LOGBOOK WHERE L_CALL = \"DL1ABC\""), "BURO");
     // The next QSO's box shows its own (empty) action again.
     EXPECT_EQ(action->currentText(), L(window, "L_QSL_ACTION").toString());

@@ -105,9 +105,9 @@ TEST_F(QsoPagesWindow, KeysReachTheWindowWhileTheBandOrModeListIsDropped)
 
     // F8 takes the clock.
     tnk::test::TypeAndLeave(control<QTimeEdit>(window, "LStartEdit"), "0101");
-    ASSERT_EQ(L(window, "L_TIME").toDateTime().time(), QTime(1, 1));
+    ASSERT_EQ(L(window, "L_TIME").toDateTime().toString("HHmm"), "0101");
     KeyClick(Drop(mode), Qt::Key_F8);
-    EXPECT_NE(L(window, "L_TIME").toDateTime().time(), QTime(1, 1));
+    EXPECT_NE(L(window, "L_TIME").toDateTime().toString("HHmm"), "0101");
     // Ctrl+I asks for the information table.
     QTest::keyClick(mode->view(), Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(infos, 1);
@@ -124,8 +124,13 @@ TEST_F(QsoPagesWindow, KeysReachTheWindowWhileTheBandOrModeListIsDropped)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
 
     // The mode box entered last has the focus back after a page change.
-    tnk::test::TypeInto(band, "");
-    QTest::keyClick(Drop(mode), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), call, 5000);
+    // Tab from the call into the band list, Tab on into the mode list, Escape closes it.
+    KeyClick(call, Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(band->view()->isVisible(), 5000);
+    KeyClick(band->view(), Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(mode->view()->isVisible(), 5000);
+    QTest::keyClick(mode->view(), Qt::Key_Escape);
     ASSERT_EQ(QApplication::focusWidget(), mode);
     ClickPage(window, 2);
     EXPECT_EQ(QApplication::focusWidget(), mode);
