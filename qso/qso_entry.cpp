@@ -701,9 +701,10 @@ void TQSOEntry::ApplyNewQSODefaults()
 QString TQSOEntry::Caption(const QString &extra)
 {
     const TLogDBState &own = m_logState;
-    // The own station, conditions and event the QSO is logged under; a new QSO takes the current ones.
+    // The own station, conditions and event a stored QSO was logged under; a new QSO takes the current
+    // ones.
     qint32 qthId = own.CurrentMyQTHID, condId = own.CurrentMyWCondID, eventId = own.CurrentMyEventID;
-    if (m_logBook->Active() && (m_logBook->IsEditing() || !m_logBook->IsEmpty()) &&
+    if (IsEditMode() && m_logBook->Active() && !m_logBook->IsEmpty() &&
         !Value(*m_logBook, "L_MyQTHID").isNull()) {
         qthId = IdOf(Value(*m_logBook, "L_MyQTHID"));
         condId = IdOf(Value(*m_logBook, "L_MyCondID"));
