@@ -35,6 +35,7 @@ void TQSOEntry::ApplyCountryData(qint32 overrideBits)
     TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;
     if (!engine || (CtryCandidates == 0 && engine->GetDXCCID() <= 0) || !PQTH().Active())
         return;
+    bool moved = false;
     {
         const QScopedValueRollback<bool> applying(m_reactions.CountryApplying, true);
         const QScopedValueRollback<bool> creating(QTHCreating, true);
@@ -61,10 +62,18 @@ void TQSOEntry::ApplyCountryData(qint32 overrideBits)
         number("P_ITU", OverITU, engine->GetITU(), false);
         // The field holds whole hours.
         number("P_TIMEDIFF", OverTimeDiff, std::trunc(engine->GetTimeDiff()), true);
+        const double latitude = Value(pqth, "P_LATITUDE").toDouble();
+        const double longitude = Value(pqth, "P_LONGITUDE").toDouble();
         number("P_LATITUDE", OverLatitude, engine->GetLatitude(), false);
         number("P_LONGITUDE", OverLongitude, engine->GetLongitude(), false);
+        moved = !Same(latitude, Value(pqth, "P_LATITUDE").toDouble()) ||
+                !Same(longitude, Value(pqth, "P_LONGITUDE").toDouble());
         text("P_DXCC", OverDXCC, engine->GetDXCCAbbr());
     }
+    // The partner's position waited for the whole country: distance, heading, long path and map follow
+    // it now (the call handling, which sets Updating, computes them once it is done).
+    if (moved)
+        DistBaseChanged();
     if (!Updating && !m_reactions.DXCCBoxChanging && !SettingDefaults)
         RefreshInfoPanes();
 }

@@ -447,6 +447,18 @@ void TQSOEntry::EditPQTH()
         m_pqth->Edit();
 }
 
+TQSOEntry::TEditHold::TEditHold(TQSOEntry &entry) : m_entry(entry)
+{
+    for (TDataSet *ds : {m_entry.m_logBook, m_entry.m_callBook, m_entry.m_pqth})
+        ds->HoldEdits();
+}
+
+TQSOEntry::TEditHold::~TEditHold()
+{
+    for (TDataSet *ds : {m_entry.m_logBook, m_entry.m_callBook, m_entry.m_pqth})
+        ds->ReleaseEdits();
+}
+
 int TQSOEntry::InitializeForm()
 {
     Updating = QTHChoosing = Posting = QTHCreating = false;
@@ -498,6 +510,7 @@ int TQSOEntry::InitializeForm()
                        {{S("CallID"), 0}});
 
     ContinentList = GetContinentList().Abbreviations();
+    SyncOwnStation(FromCurrentSelection, false);
     m_qslPage.ActionList = QsoEntryServices().QSLActionNames();
 
     NotebookPage = ReadInteger(S("NotebookPage"), 0);
@@ -558,6 +571,7 @@ void TQSOEntry::ApplyQSOMode()
     RefreshInfoPanes();
     RefreshPrevQSOs();
     emit EntryShown();
+    emit ModeApplied();
     emit FocusFirstEntry();
 }
 
@@ -566,10 +580,17 @@ void TQSOEntry::ResetEntry(bool force)
     if (Closing)
         return;
     m_rigLink.TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
-    for (TDataSet *ds : {m_pqth, m_callBook, m_logBook})
-        if (ds->IsEditing())
-            ds->Cancel();
-    emit FocusCallField();
+    {
+        // Cancelled, each data set stands on some stored row until the new rows come: the field the
+        // focus leaves now may react, but nothing it writes reaches a row.
+        const QScopedValueRollback<bool> resetting(Resetting, true);
+        TEditHold hold(*this);
+        for (TDataSet *ds : {m_pqth, m_callBook, m_logBook})
+            if (ds->IsEditing())
+                ds->Cancel();
+        emit FocusCallField();
+    }
+    SetCallFontColor(0);
     if (IsNewMode() || force) {
         emit SaveEnabled(true);
         for (TDataSet *ds : {m_logBook, m_pqth, m_callBook}) {
@@ -580,8 +601,10 @@ void TQSOEntry::ResetEntry(bool force)
         ApplyNewQSODefaults();
         // The lists and the long path of the QSO just saved or abandoned go with it.
         ClearInfoBoxes();
-        SetCallFontColor(0);
         SetEndTimeRunning(true);
+        // The new QSO is logged under the current own station, which the CW program's exchange file
+        // names too. A log without one is asked for it on the own-conditions page, not at every QSO.
+        SyncOwnStation(FromCurrentSelection, false);
     }
     m_callbookPanel.Clear();
     ResetStatPrompts();
@@ -678,6 +701,15 @@ void TQSOEntry::ApplyNewQSODefaults()
 QString TQSOEntry::Caption(const QString &extra)
 {
     const TLogDBState &own = m_logState;
+    // The own station, conditions and event a stored QSO was logged under; a new QSO takes the current
+    // ones.
+    qint32 qthId = own.CurrentMyQTHID, condId = own.CurrentMyWCondID, eventId = own.CurrentMyEventID;
+    if (IsEditMode() && m_logBook->Active() && !m_logBook->IsEmpty() &&
+        !Value(*m_logBook, "L_MyQTHID").isNull()) {
+        qthId = IdOf(Value(*m_logBook, "L_MyQTHID"));
+        condId = IdOf(Value(*m_logBook, "L_MyCondID"));
+        eventId = IdOf(Value(*m_logBook, "L_MyEventID"));
+    }
     const auto scalar = [this](const char *sql, qint32 id) {
         try {
             return m_log.Scalar(S(sql), {{S("ID"), id}}).toString();
@@ -687,9 +719,9 @@ QString TQSOEntry::Caption(const QString &extra)
         }
     };
     QString text = S("  ") + TranslateText(S("W-Conds")) + S(": ") +
-                   scalar("SELECT MY_Station FROM MYQTH WHERE MY_QTHID = :ID", own.CurrentMyQTHID) + u'/' +
-                   scalar("SELECT MY_Conditions FROM WCONDS WHERE MY_WCONDID = :ID", own.CurrentMyWCondID) +
-                   u'/' + scalar("SELECT MY_EVENT FROM Events WHERE MY_EVENTID = :ID", own.CurrentMyEventID);
+                   scalar("SELECT MY_Station FROM MYQTH WHERE MY_QTHID = :ID", qthId) + u'/' +
+                   scalar("SELECT MY_Conditions FROM WCONDS WHERE MY_WCONDID = :ID", condId) + u'/' +
+                   scalar("SELECT MY_EVENT FROM Events WHERE MY_EVENTID = :ID", eventId);
     if (!extra.isEmpty())
         text += S(" / ") + extra;
     if (IsNewMode())

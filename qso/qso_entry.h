@@ -183,6 +183,17 @@ public:
     void EditLogBook();
     void EditCallBook();
     void EditPQTH();
+    // Keeps every edit away from the QSO's three data sets while it lives.
+    class TEditHold {
+    public:
+        explicit TEditHold(TQSOEntry &entry);
+        ~TEditHold();
+        TEditHold(const TEditHold &) = delete;
+        TEditHold &operator=(const TEditHold &) = delete;
+
+    private:
+        TQSOEntry &m_entry;
+    };
 
     // The deferred start, run by the first mode switch; returns the notebook page to show first.
     int InitializeForm();
@@ -316,7 +327,9 @@ public:
     // Aligns the QSO's own ids and the current own station: from the current selection, or from the
     // QSO's ids.
     enum TOwnStationSource { FromCurrentSelection, FromQSO };
-    void SyncOwnStation(TOwnStationSource source);
+    // Without an own station the operator is asked for one (NEEDMYCONDS and the own-station dialog)
+    // unless askWhenMissing is false.
+    void SyncOwnStation(TOwnStationSource source, bool askWhenMissing = true);
     // Page 5 entered and left.
     void OwnConditionsPageEntered();
     void OwnConditionsPageLeft();
@@ -491,6 +504,9 @@ public:
     bool QTHNameChanging = false;
     bool QTHNameClicking = false;
     bool OpeningOwnStation = false;
+    // Set while the entry leaves its rows for new ones (or for the loaded QSO's): the window's reactions
+    // to a field left meanwhile belong to the abandoned QSO and are not run.
+    bool Resetting = false;
     // Set while the entry looks again after the own-station dialog: a dialog closed without a station
     // is not shown again at once.
     bool OwnStationAsked = false;
@@ -555,6 +571,9 @@ signals:
     void EntryReloaded();
     // A loaded QSO or a typed call has been taken in whole: the page in front shows it.
     void EntryShown();
+    // The mode's data sets are in place (new, edit or none; not in delete mode): the commands that
+    // belong to a mode follow it.
+    void ModeApplied();
     // The form brings that notebook page to the front.
     void PageWanted(int page);
     void QTHListsChanged();

@@ -133,14 +133,19 @@ void TQSOEntry::QRGFieldChanged()
         return;
     const QScopedValueRollback<bool> setting(m_rigLink.RigModeSetting, true);
     const qint32 remembered = AcceptedQRG;
+    const qint32 band = IdOf(Value(LogBook(), "L_BANDID"));
+    const qint32 mode = IdOf(Value(LogBook(), "L_MODEID"));
     CheckBandAndQRGQuietly("QRG change:");
     const qint32 qrg = IdOf(Value(LogBook(), "L_QRG"));
-    if (qrg == remembered || !Options.AutoMode)
-        return;
-    TTKMode &modes = GetModeList();
-    const qint32 id = modes.IDOfName(modes.LogModeOfQRG(qrg).left(20));
-    if (id > 0)
-        Set(LogBook(), "L_MODEID", id);
+    if (qrg != remembered && Options.AutoMode) {
+        TTKMode &modes = GetModeList();
+        const qint32 id = modes.IDOfName(modes.LogModeOfQRG(qrg).left(20));
+        if (id > 0)
+            Set(LogBook(), "L_MODEID", id);
+    }
+    // A band (or mode) the QRG brought is checked for a duplicate as one chosen in its box.
+    if (IdOf(Value(LogBook(), "L_BANDID")) != band || IdOf(Value(LogBook(), "L_MODEID")) != mode)
+        DuplicateCheck();
 }
 
 void TQSOEntry::BandFieldChanged()

@@ -149,7 +149,7 @@ void TQSOEntry::FillQSLInfoPanel()
 
 // ---- own conditions -------------------------------------------------------------------------
 
-void TQSOEntry::SyncOwnStation(TOwnStationSource source)
+void TQSOEntry::SyncOwnStation(TOwnStationSource source, bool askWhenMissing)
 {
     if (OpeningOwnStation || Closing)
         return;
@@ -171,7 +171,7 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         m_qslPage.OwnRow(S("MYQTH"), S("MY_QTHID"), qthId, qth) &&
         (IdOf(qth.value(S("MY_QTHID"))) > 1 || !qth.value(S("MY_CALL")).toString().isEmpty());
     if (!stationExists) {
-        if (OwnStationAsked)
+        if (OwnStationAsked || !askWhenMissing)
             return;
         emit PageWanted(0);
         ShowInfoMessage(TranslateText(S("NEEDMYCONDS")));
@@ -205,16 +205,18 @@ void TQSOEntry::SyncOwnStation(TOwnStationSource source)
         emit OwnStationTaken(qth, cond);
     }
     TDataSet &lb = LogBook();
-    if (lb.Active() && (IdOf(Value(lb, "L_MyQTHID")) != myQth || IdOf(Value(lb, "L_MyCondID")) != myCond ||
-                        IdOf(Value(lb, "L_MyEventID")) != myEvent)) {
+    // The QSO's own row only: a new QSO's once it is inserted, a stored one's once it is loaded.
+    const bool ownRow = lb.Active() && (lb.IsEditing() || (IsEditMode() && !lb.IsEmpty()));
+    if (ownRow && (IdOf(Value(lb, "L_MyQTHID")) != myQth || IdOf(Value(lb, "L_MyCondID")) != myCond ||
+                   IdOf(Value(lb, "L_MyEventID")) != myEvent)) {
         const bool otherQTH = IdOf(Value(lb, "L_MyQTHID")) != myQth;
         EditLogBook();
         Set(lb, "L_MyQTHID", myQth);
         Set(lb, "L_MyCondID", myCond);
         Set(lb, "L_MyEventID", myEvent);
-        // The path starts at the QSO's own QTH.
+        // The path, and the map with it, starts at the QSO's own QTH.
         if (otherQTH)
-            ComputeDistanceAndHeading();
+            DistBaseChanged();
     }
     UpdateCaption();
 }

@@ -386,10 +386,12 @@ qint32 TQSOEntry::UpdateOverrideBits(qint32 bits)
     const double longitude = Value(pqth, "P_LONGITUDE").toDouble();
     mark(!SameNumber(longitude, engine->GetLongitude()), longitude != 0, OverLongitude);
 
+    // A DXCC the operator chose stays his: the engine stands on that very entity after the choice, and a
+    // later look-up (another date, the save) must not take it for the call's own and drop the mark.
     const QString dxcc = Value(pqth, "P_DXCC").toString();
     if (!dxcc.isEmpty() && dxcc.compare(engine->GetDXCCAbbr(), Qt::CaseInsensitive) != 0)
         bits |= OverDXCC;
-    else if (CtryCandidates == 1 || engine->GetDXCCID() > 0)
+    else if (dxcc.isEmpty())
         bits &= ~OverDXCC;
 
     StoreRegionAbbr(Value(pqth, "P_REGION").toString());

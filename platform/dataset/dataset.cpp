@@ -1779,7 +1779,7 @@ void TDataSet::EmitFieldsChanged()
 
 void TDataSet::Edit()
 {
-    if (IsEditing())
+    if (IsEditing() || EditsHeld())
         return;
     if (!Active())
         throw DataSetError(QStringLiteral("Edit on a closed data set"));
@@ -1804,6 +1804,8 @@ void TDataSet::Insert()
 
 void TDataSet::BeginInsert(bool atEnd)
 {
+    if (EditsHeld())
+        return;
     if (!Active())
         throw DataSetError(QStringLiteral("Insert on a closed data set"));
     if (m_readOnly)
@@ -1845,6 +1847,8 @@ void TDataSet::Append()
 
 void TDataSet::FieldWritten(TField &field, const QVariant &value)
 {
+    if (!IsEditing() && EditsHeld())
+        return;
     if (!IsEditing())
         throw DataSetError(
             QStringLiteral("Field '%1': the data set is not in edit or insert state").arg(field.m_name));

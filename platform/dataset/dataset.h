@@ -288,6 +288,13 @@ public:
     int InsertRow() const { return m_state == DataSetState::Insert ? m_insertAt : -1; }
     // Forgets the changes of the edit buffer; an inserted row disappears.
     void Cancel();
+    // While held (counted), the data set takes no edit: Edit, Insert and Append leave it in browse
+    // state and a value written outside edit state is dropped. Its owner holds it while it moves from
+    // one record to the next, so that a reaction running meanwhile cannot write into whatever stored
+    // row the data set happens to stand on.
+    void HoldEdits() { ++m_editHolds; }
+    void ReleaseEdits() { m_editHolds = m_editHolds > 0 ? m_editHolds - 1 : 0; }
+    bool EditsHeld() const { return m_editHolds > 0; }
     // BeforeDelete, the delete, AfterDelete.
     void Delete();
     // Whether a field of the buffer differs from the row as read (for a new row: whether a field was
@@ -467,6 +474,7 @@ private:
     int m_beforeInsert = -1; // the current row before Insert/Append
     bool m_modified = false;
     int m_disableCount = 0;
+    int m_editHolds = 0;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_updaters;
 };
 

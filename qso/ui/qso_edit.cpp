@@ -33,6 +33,7 @@
 #include "qso/ui/qso_options_dialog.h"
 #include "qso/ui/unsaved_qso_dialog.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -167,7 +168,10 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         if (name.compare(S("L_BANDID"), Qt::CaseInsensitive) == 0 ||
             name.compare(S("L_MODEID"), Qt::CaseInsensitive) == 0)
             ShowBandAndMode();
+        else if (name.compare(S("L_QSL_ACTION"), Qt::CaseInsensitive) == 0)
+            ShowQSLAction();
     });
+    connect(&m_entry->LogBook(), &tnk::dataset::TDataSet::RecordChanged, this, &TQSOEdit::ShowQSLAction);
     m_entry->AskUnsavedQSO = [] { return AskUnsavedQSOQuestion(); };
     m_entry->AskBandQRGConflict = [] {
         TQRGBandForm dialog;
@@ -291,6 +295,16 @@ void TQSOEdit::BuildControls()
     m_mode = new QComboBox(this);
     m_mode->setObjectName(S("LModeEdit"));
     m_mode->installEventFilter(this);
+    // As the band: a mode taken from the list (Enter, Tab, F10 in it) is the QSO's before a save.
+    connect(m_mode, &QComboBox::activated, this, [this] {
+        if (!m_entry->LogBook().IsEditing())
+            return;
+        m_entry->ModeBoxLeft(m_mode->currentText());
+        m_logBinder->Refresh();
+    });
+    // Entering either box drops its list, which then gets the keys: the window sees them first.
+    for (QComboBox *box : {m_band, m_mode})
+        box->view()->installEventFilter(this);
     m_rstr = line("LRSTREdit");
     m_rsts = line("LRSTSEdit");
     m_rstrNr = line("RSTRNREDIT");
@@ -445,8 +459,9 @@ void TQSOEdit::BuildControls()
             return;
         m_focusAfterPageChange = now;
     });
-    m_entryFields = {m_call,  m_band, m_qrg,   m_rstr,       m_rstrNr, m_rsts,   m_rstsNr,  op,       m_date,
-                     m_start, m_end,  qthName, m_qthNameBox, qth,      m_qthBox, m_locator, m_azimuth};
+    m_entryFields = {m_call,  m_band,       m_mode, m_qrg,    m_rstr,    m_rstrNr,
+                     m_rsts,  m_rstsNr,     op,     m_date,   m_start,   m_end,
+                     qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     // The form's own order until the operator sets one.
@@ -741,31 +756,89 @@ void TQSOEdit::BuildPages()
     m_qslGrid->setObjectName(S("QSLInfoGrid"));
     m_qslGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     qsl->addWidget(m_qslGrid, 1, 0, 1, 4);
-    const struct {
-        const char *name, *group, *caption;
-    } boxes[] = {{"QSLRCHeckBox", "QSL", "erhalten"},
-                 {"QSLSCheckBox", "QSL", "geschickt"},
-                 {"LOTWRecvdCheckBox", "LoTW", "erhalten"},
-                 {"eQSLRecvdCheckBox", "eQSL", "erhalten"}};
-    for (int i = 0; i < 4; ++i) {
-        auto *box = new QCheckBox(S(boxes[i].group) + u' ' + S(boxes[i].caption), pages[3]);
-        box->setObjectName(S(boxes[i].name));
-        qsl->addWidget(box, 2, i);
+    // Paper QSL, LoTW and eQSL, a row each: received (box and date), sent (box or date) and the
+    // electronic confirmations' status.
+    auto *states = new QGridLayout;
+    qsl->addLayout(states, 2, 0, 1, 4);
+    const auto dateBox = [this, page = pages[3]](const char *name, const char *field) {
+        auto *date = new QDateEdit(page);
+        date->setObjectName(S(name));
+        date->setDisplayFormat(ShortDateFormat(ProgramValues()));
+        m_logBinder->BindDateTime(date, S(field));
+        return date;
+    };
+    const auto checkBox = [this, page = pages[3]](int i, const char *name, const char *caption) {
+        auto *box = new QCheckBox(S(caption), page);
+        box->setObjectName(S(name));
         m_qslBoxes[i] = box;
         connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
             m_entry->QSLBoxClicked(i, checked);
             m_logBinder->Refresh();
         });
+        return box;
+    };
+    const auto statusBox = [this, page = pages[3]](const char *name, const char *field,
+                                                   const QStringList &entries) {
+        auto *box = new QComboBox(page);
+        box->setObjectName(S(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(entries);
+        box->lineEdit()->setObjectName(S(name) + S("Text"));
+        m_logBinder->BindEdit(box->lineEdit(), S(field));
+        return box;
+    };
+    const TQSOEntryQSLPage &lists = m_entry->QSLPage();
+    const struct {
+        const char *label, *receivedBox, *receivedDate, *sentBox, *sentDate, *status, *statusField;
+        int received, sent;
+        const QStringList *statuses;
+    } rows[] = {{"QSL", "QSLRCHeckBox", "LQSLRDateEdit", "QSLSCheckBox", "LQSLSDateEdit", nullptr, nullptr, 0,
+                 1, nullptr},
+                {"LoTW", "LOTWRecvdCheckBox", "LLOTWRDateEdit", nullptr, "LLOTWSDateEdit", "LLOTWStatusBox",
+                 "L_LOTW_Status", 2, -1, &lists.LoTWStatusList},
+                {"eQSL", "eQSLRecvdCheckBox", "LEQSLRDateEdit", nullptr, "LEQSLSDateEdit", "LEQSLStatusBox",
+                 "L_eQSL_Status", 3, -1, &lists.eQSLStatusList}};
+    const char *const receivedFields[] = {"L_QSL_RECEIVED_date", "L_LOTW_RECEIVED_date",
+                                          "L_eQSL_RECEIVED_date"};
+    const char *const sentFields[] = {"L_QSL_Send_date", "L_LOTW_Send_date", "L_eQSL_Send_date"};
+    states->addWidget(new QLabel(S("Datum"), pages[3]), 0, 2);
+    states->addWidget(new QLabel(S("Datum"), pages[3]), 0, 4);
+    states->addWidget(new QLabel(S("Status"), pages[3]), 0, 5);
+    for (int r = 0; r < 3; ++r) {
+        const auto &row = rows[r];
+        states->addWidget(new QLabel(S(row.label), pages[3]), r + 1, 0);
+        states->addWidget(checkBox(row.received, row.receivedBox, "erhalten"), r + 1, 1);
+        states->addWidget(dateBox(row.receivedDate, receivedFields[r]), r + 1, 2);
+        if (row.sentBox)
+            states->addWidget(checkBox(row.sent, row.sentBox, "geschickt"), r + 1, 3);
+        else
+            states->addWidget(new QLabel(S("geschickt"), pages[3]), r + 1, 3);
+        states->addWidget(dateBox(row.sentDate, sentFields[r]), r + 1, 4);
+        if (row.status)
+            states->addWidget(statusBox(row.status, row.statusField, *row.statuses), r + 1, 5);
     }
+    states->setColumnStretch(6, 1);
     m_qslAction = new QComboBox(pages[3]);
     m_qslAction->setObjectName(S("LQSLActionEdit"));
     m_qslAction->setEditable(true);
     qsl->addWidget(new QLabel(S("QSL-Aktion"), pages[3]), 3, 0);
     qsl->addWidget(m_qslAction, 3, 1, 1, 3);
-    connect(m_qslAction, &QComboBox::activated, this,
-            [this](int index) { m_entry->QSLActionChosen(m_qslAction->itemText(index)); });
-    // An action typed and left with Tab counts as much as one picked from the list.
+    // The box reports the entry it shows as activated also when the focus only passes through it: only
+    // another action than the field holds is the operator's choice.
+    connect(m_qslAction, &QComboBox::activated, this, [this](int index) {
+        const QString chosen = m_qslAction->itemText(index);
+        TDataSet &log = m_entry->LogBook();
+        if (log.Active() && chosen != log.FieldByName(S("L_QSL_ACTION")).AsString())
+            m_entry->QSLActionChosen(chosen);
+    });
+    // An action typed and left with Tab counts as much as one picked from the list; passing through the
+    // box chooses nothing.
     connect(m_qslAction->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        QLineEdit *edit = m_qslAction->lineEdit();
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
         const QString typed = m_qslAction->currentText().trimmed().left(10);
         TDataSet &log = m_entry->LogBook();
         if (log.Active() && typed != log.FieldByName(S("L_QSL_ACTION")).AsString())
@@ -881,12 +954,25 @@ void TQSOEdit::ShowQSLPanel()
             m_qslGrid->setItem(r, c, new QTableWidgetItem(qsl.GridRows[r + 1].value(c + 1)));
     for (int i = 0; i < 4; ++i)
         m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
-    const QString action =
-        e.LogBook().Active() ? e.LogBook().FieldByName(S("L_QSL_ACTION")).AsString() : QString();
-    m_qslAction->clear();
-    m_qslAction->addItems(qsl.ActionList);
-    m_qslAction->setCurrentText(action);
+    {
+        const QSignalBlocker block(m_qslAction);
+        m_qslAction->clear();
+        m_qslAction->addItems(qsl.ActionList);
+    }
+    ShowQSLAction();
     ShowQSLManagerPage();
+}
+
+void TQSOEdit::ShowQSLAction()
+{
+    TDataSet &log = m_entry->LogBook();
+    QLineEdit *edit = m_qslAction->lineEdit();
+    // What the operator is typing there stays until he leaves the box.
+    if (edit->hasFocus() && edit->isModified())
+        return;
+    const QSignalBlocker block(m_qslAction);
+    m_qslAction->setEditText(log.Active() ? log.FieldByName(S("L_QSL_ACTION")).AsString() : QString());
+    edit->setModified(false);
 }
 
 void TQSOEdit::ShowCallColor(qint32 color)
@@ -965,11 +1051,14 @@ void TQSOEdit::StoreProperties()
 void TQSOEdit::EscapeStep()
 {
     TQSOEntry &e = *m_entry;
-    WritePending();
-    if (e.IsNewMode())
+    // A new QSO is abandoned with what was typed last, unchecked; a stored one's edits are weighed by the
+    // question before it is left.
+    if (e.IsNewMode()) {
         e.ResetEntry(true);
-    else
+    } else {
+        WritePending();
         e.EnterNewMode(true);
+    }
     m_logBinder->Refresh();
     m_qthBinder->Refresh();
 }
@@ -1022,9 +1111,50 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
     }
 }
 
+bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Enter takes the entry and closes the list (the list's own way); Tab does that and moves on.
+    const bool movesOn = key == Qt::Key_Tab && !ctrl;
+    if (movesOn || key == Qt::Key_F10) {
+        // The entry the list shows chosen is taken as the list takes it on Enter, then the key does what
+        // it does in the box.
+        m_forwardingListKey = true;
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->view(), &enter);
+        m_forwardingListKey = false;
+        box->hidePopup();
+        if (movesOn) {
+            focusNextChild();
+            return true;
+        }
+        return PreviewKey(box, event);
+    }
+    // Escape closes the list only; the QSO stays.
+    if (key == Qt::Key_Escape && !ctrl) {
+        box->hidePopup();
+        return true;
+    }
+    if (key == Qt::Key_I && ctrl)
+        box->hidePopup();
+    if (key == Qt::Key_F8 || key == Qt::Key_F9 || (key == Qt::Key_I && ctrl))
+        return PreviewKey(box, event);
+    return false;
+}
+
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
+    if (event->type() == QEvent::KeyPress && (watched == m_band->view() || watched == m_mode->view()) &&
+        m_forwardingListKey)
+        return false; // the Enter handed on to the list is the list's alone
+    if (event->type() == QEvent::KeyPress && !m_forwardingListKey) {
+        if (watched == m_band->view())
+            return ListKey(m_band, static_cast<QKeyEvent *>(event));
+        if (watched == m_mode->view())
+            return ListKey(m_mode, static_cast<QKeyEvent *>(event));
+    }
     const bool inDXCCBox = watched == m_dxccBox || (m_dxccBox && watched == m_dxccBox->lineEdit());
     const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
     if (event->type() == QEvent::FocusIn && watched == m_band) {
@@ -1083,6 +1213,9 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // A field the focus leaves while the entry is being reset belonged to the QSO just abandoned.
+    if (event->type() == QEvent::FocusOut && e.Resetting)
+        return TTNKBaseForm::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == m_locator && !LocatorLeft())
@@ -1295,6 +1428,7 @@ bool EditQSO(qint32 qsoNr)
             e.QSOMode = QSOModeNew;
             e.ResetEntry(true);
             e.UpdateCaption();
+            window->ShowModeCommands();
         } else {
             window->Entry().Closing = true;
             auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());

@@ -86,6 +86,8 @@ public:
     void ShowPage(int page);
     // The QSL page's controls show the entry's QSL state.
     void ShowQSLPanel();
+    // The QSL-action box shows what L_QSL_ACTION holds (a proposal, a band change, another QSO).
+    void ShowQSLAction();
     // The QSL-manager tab shows while the QSO has a manager; its editor holds the manager's call-book
     // row (made on first use; none before).
     void ShowQSLManagerPage();
@@ -125,6 +127,8 @@ public:
     // The report window on the temporary selection: the QSO being edited; a list's marked rows (its
     // current row when fewer than two are marked); every row of a list. Export hands a list's grid on.
     void PrintQSO();
+    // "QSO Drucken" is enabled in edit mode only.
+    void ShowModeCommands();
     void PrintSelectedOfList(bool newList);
     void PrintAllOfList(bool newList);
     void ExportList(bool newList);
@@ -156,6 +160,10 @@ private:
     bool PreviewKey(QObject *control, QKeyEvent *event);
     // Escape: a new QSO in place of the one being entered or edited.
     void EscapeStep();
+    // A key to the dropped list of the band or mode box: Tab takes the entry shown chosen and moves on,
+    // F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
+    bool ListKey(QComboBox *box, QKeyEvent *event);
+    bool m_forwardingListKey = false;
     void ShowTimeEditing();
     void WritePending();
     void BuildPages();

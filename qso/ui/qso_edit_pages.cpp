@@ -212,6 +212,7 @@ void TQSOEdit::BuildStationPage(QWidget *page)
                 {"Straße:", "CallBookStreetEdit", "C_STREET", false},
                 {"PLZ:", "CallBookZIPEdit", "C_ZIP", false},
                 {"Ort:", "CallBookCityEdit", "C_City", false},
+                {"Region:", "CallBookRegionEdit", "C_REGION", false},
                 {"Land:", "CallBookCountryEdit", "C_Country", false}};
     int row = 0;
     fields->addWidget(new QLabel(S("Rufzeichen:"), page), row, 0);

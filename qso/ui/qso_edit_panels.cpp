@@ -178,6 +178,9 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
     print->setShortcutContext(Qt::WidgetShortcut);
     connect(print, &QAction::triggered, this, &TQSOEdit::PrintQSO);
     addAction(print);
+    // Only a stored QSO can be printed.
+    print->setEnabled(m_entry->IsEditMode());
+    connect(m_entry, &TQSOEntry::ModeApplied, this, &TQSOEdit::ShowModeCommands);
     // The window's menu "Funktionen" offers the commands of its pop-up menu, printing first; its letter
     // is one the window's pages and buttons leave free.
     auto *menuBar = new QMenuBar(this);
@@ -384,6 +387,12 @@ void ShowReport(QWidget *caller)
 }
 
 } // namespace
+
+void TQSOEdit::ShowModeCommands()
+{
+    if (auto *print = findChild<QAction *>(S("MnuQSOPrt")))
+        print->setEnabled(m_entry->IsEditMode());
+}
 
 void TQSOEdit::PrintQSO()
 {

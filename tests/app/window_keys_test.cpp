@@ -154,7 +154,8 @@ TEST_F(WindowKeys, AWindowsOwnKeysFireFromItsFieldsAndTheMainMenusSameKeyDoesNot
         Focus(window, field);
         ASSERT_EQ(QApplication::focusWidget(), field);
         QTest::keyClick(field, c.key.key(), c.key.keyboardModifiers());
-        EXPECT_EQ(ownFired.count(), 1);
+        // A command the window offers only in another state (printing a QSO not stored yet) fires not.
+        EXPECT_EQ(ownFired.count(), own->isEnabled() ? 1 : 0);
         if (menuFired) {
             EXPECT_EQ(menuFired->count(), 0);
         }

@@ -121,6 +121,37 @@ TEST_F(DataSetTest, CancelRestoresTheRowAndDropsANewOne)
     EXPECT_EQ(Count(), 3);
 }
 
+TEST_F(DataSetTest, AHeldDataSetTakesNoEditUntilReleased)
+{
+    TDataSet ds;
+    OpenStations(ds);
+    ds.Append();
+    ds.FieldByName("ID").SetValue(9);
+    ds.Cancel();
+    // Back on a stored row: while held, what a late reaction writes goes nowhere.
+    ds.HoldEdits();
+    ds.Edit();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    ds.FieldByName("NAME").SetValue("Elsewhere");
+    ds.Append();
+    ds.Insert();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    ds.Post();
+    ds.ReleaseEdits();
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(Count("NAME = \"Elsewhere\""), 0);
+    // Released, the data set edits again and writes outside edit state are refused again.
+    EXPECT_THROW(ds.FieldByName("NAME").SetValue("Elsewhere"), DataSetError);
+    ds.Edit();
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    // An edit begun before the hold keeps taking values; the owner cancels or posts it.
+    ds.HoldEdits();
+    ds.FieldByName("POWER").SetValue(7);
+    ds.ReleaseEdits();
+    ds.Post();
+    EXPECT_EQ(Count("POWER = 7"), 1);
+}
+
 TEST_F(DataSetTest, EachFieldTellsWhetherItWasChangedInThisEdit)
 {
     TDataSet ds;
