@@ -36,14 +36,31 @@ tnk::sound::TSoundQueue &queue()
     return q;
 }
 
-bool safeName(const QString &name)
+// The wave file a name stands for in the sound folder: the name with ".wav" added unless it ends so,
+// found without regard to case as a Windows folder would. Empty when the name leads outside the
+// folder (an absolute name, "..") or no such file is there.
+QString fileInSoundFolder(const QString &nameIn)
 {
-    if (name.isEmpty() || name.size() > 64)
-        return false;
-    for (const QChar c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u' ' && c != u'-' && c != u'_')
-            return false;
-    return true;
+    QString name = nameIn.trimmed();
+    name.replace(u'\\', u'/');
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QChar(0)))
+        return {};
+    if (!name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        name += QStringLiteral(".wav");
+    const QString folder = QDir::cleanPath(settings().SoundPath);
+    const QString path = QDir::cleanPath(folder + u'/' + name);
+    if (!path.startsWith(folder + u'/'))
+        return {};
+    const QFileInfo file(path);
+    if (file.isFile())
+        return path;
+    const QDir dir = file.dir();
+    if (!dir.exists())
+        return {};
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(file.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
 }
 
 QByteArray readFile(const QString &path)
@@ -149,24 +166,17 @@ QByteArray TTKSound::CreateSoundFile(const QString &text) const
     return JoinWaves(pieces);
 }
 
-QByteArray TTKSound::LoadSoundFile(const QString &nameIn) const
+QByteArray TTKSound::LoadSoundFile(const QString &name, TSoundName from) const
 {
-    QString name = nameIn.trimmed();
-    if (name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
-        name.chop(4);
-    if (name.isEmpty())
+    if (const QString path = fileInSoundFolder(name); !path.isEmpty())
+        return readFile(path);
+    // A wave file the operator chose with the settings' file dialog is named by its full path.
+    QString given = name.trimmed();
+    if (from != TSoundName::Operator || !QDir::isAbsolutePath(given))
         return {};
-    // A plain name is a file of the sound folder; a wave file the operator chose in the settings is
-    // named by its full path and played from where it lies.
-    if (safeName(name)) {
-        const QString path = settings().SoundPath + name + QStringLiteral(".wav");
-        return QFileInfo(path).isFile() ? readFile(path) : QByteArray();
-    }
-    const QString given = nameIn.trimmed();
-    const QFileInfo chosen(given.size() > name.size() ? given : name + QStringLiteral(".wav"));
-    if (QDir::isAbsolutePath(name) && chosen.isFile())
-        return readFile(chosen.absoluteFilePath());
-    return {};
+    if (!given.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive))
+        given += QStringLiteral(".wav");
+    return QFileInfo(given).isFile() ? readFile(given) : QByteArray();
 }
 
 void TTKSound::AddTKString(const QString &text)
@@ -177,12 +187,12 @@ void TTKSound::AddTKString(const QString &text)
     m_sounds << CreateSoundFile(text);
 }
 
-void TTKSound::AddTKFile(const QString &name)
+void TTKSound::AddTKFile(const QString &name, TSoundName from)
 {
     if (m_entries.size() >= MaxEntries)
         return;
     m_entries << QStringLiteral("F=") + name;
-    m_sounds << LoadSoundFile(name);
+    m_sounds << LoadSoundFile(name, from);
 }
 
 void TTKSound::PlaySoundSequence()
@@ -270,7 +280,7 @@ void PlaySpotSound(TPkLine &line)
         } catch (const std::exception &e) {
             qCWarning(lcCluster) << "band name:" << e.what();
         }
-        snd.AddTKFile(band);
+        snd.AddTKFile(band, TSoundName::SpotText);
     }
     if (flags[0] == u'1') {
         snd.AddTKFile(QStringLiteral("CALL"));

@@ -2,9 +2,8 @@
 
 // Sound announcements of accepted spots: a wave file per status class and spoken pieces (the call
 // letter by letter, the DXCC prefix, the band) joined from one wave file per character or word in
-// the sound folder. Piece names are built from the spot's text: only A-Z, 0-9 and the named pieces
-// are used, and only files inside the sound folder are read; a class's own wave file may also be
-// named by its full path.
+// the sound folder. Names built from the spot's text only ever reach files inside the sound folder;
+// a class's own wave file may be any file of the folder, or one chosen anywhere by its full path.
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +26,9 @@ bool FindWaveData(const QByteArray &wave, qsizetype &dataStart, quint32 &dataSiz
 // One wave of the pieces: the first whole, the others' data chunks appended, sizes mended.
 QByteArray JoinWaves(const QList<QByteArray> &pieces);
 
+// Who named a wave file: the operator in the settings, or the spot's text (its band).
+enum class TSoundName { Operator, SpotText };
+
 class TTKSound {
 public:
     static constexpr int MaxEntries = 50;
@@ -34,9 +36,11 @@ public:
     // The names of the piece files of a spoken text (without folder and extension).
     static QStringList PieceNames(const QString &text);
     QByteArray CreateSoundFile(const QString &text) const;
-    QByteArray LoadSoundFile(const QString &name) const;
+    // The file's content: the name (".wav" added unless given) inside the sound folder; for the
+    // operator's names also a file named by its full path. Empty when there is none.
+    QByteArray LoadSoundFile(const QString &name, TSoundName from = TSoundName::Operator) const;
     void AddTKString(const QString &text);
-    void AddTKFile(const QString &name);
+    void AddTKFile(const QString &name, TSoundName from = TSoundName::Operator);
     void PlaySoundSequence();
     void PlayTKString(const QString &text);
     void PlayTKFile(const QString &name);

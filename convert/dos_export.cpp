@@ -190,10 +190,10 @@ bool RunV3DosExport(TExportJob &component, TZDQ_ADOConnection &log)
     QString file = component.ExportFile.trimmed();
     while (true) {
         if (file.isEmpty())
-            file = ChooseFileName(component.OwnerWindow, QString(),
-                                  TranslateText(QStringLiteral("DOS Version of TARNWICK")) +
-                                      QStringLiteral(" (*.dat)"),
-                                  true, TranslateText(QStringLiteral("DOS Version of TARNWICK")));
+            file = ChooseFileName(
+                component.OwnerWindow, QString(),
+                TranslateText(QStringLiteral("DOS Version of TARNWICK")) + QStringLiteral(" (*.dat)"), true,
+                TranslateText(QStringLiteral("DOS Version of TARNWICK")), QString(), QStringLiteral("dat"));
         if (file.isEmpty())
             return false;
         const QFileInfo info(file);

@@ -59,7 +59,7 @@ QString AskExportFile(QWidget *parent, TExportType type)
     const QString filter =
         FormatPattern(TranslateText(QStringLiteral("%s files (*.%s)")), {name, extension}) +
         QStringLiteral(";;") + TranslateText(QStringLiteral("All Files (*)"));
-    QString file = ChooseFileName(parent, QString(), filter, true, title);
+    QString file = ChooseFileName(parent, QString(), filter, true, title, QString(), extension);
     if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
         file += QLatin1Char('.') + extension;
         if (!MayReplaceExportFile(file, parent))

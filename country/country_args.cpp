@@ -246,7 +246,7 @@ void TCountryTable::GotoDXCCArg(int32_t dxccRefID)
     if (!dxprxTable.IsEditing()) {
         if (dxccRefID == 0)
             return;
-    } else if (AskSaveChanges()) {
+    } else if (AskSaveChanges() && !refusedWithoutEntities()) {
         try {
             postArgument();
             // The list shows the saved mask; it stays where it is.
@@ -393,13 +393,20 @@ void TCountryTable::postArgument(const std::function<void()> &before)
     }
 }
 
+bool TCountryTable::refusedWithoutEntities()
+{
+    if (!ChosenDXCC.isEmpty())
+        return false;
+    // An argument linked to no entity would match no call: refused however the save is asked for.
+    ShowMessageBox(nullptr,
+                   {TMsgBox::Warning, QString(), withText("MSG04", "DXCC"), TMsgBox::Ok, TMsgBox::NoButton});
+    return true;
+}
+
 bool TCountryTable::SaveArgument()
 {
-    if (ChosenDXCC.isEmpty()) {
-        ShowMessageBox(nullptr, {TMsgBox::Warning, QString(), withText("MSG04", "DXCC"), TMsgBox::Ok,
-                                 TMsgBox::NoButton});
+    if (refusedWithoutEntities())
         return false;
-    }
     if (!dxprxTable.Active())
         openArgument(0);
     if (UpdateInfoRecord)

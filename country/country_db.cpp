@@ -214,8 +214,13 @@ void TCtryDBFormP::SetCtryLanguage(const QString &languageName)
         QStringLiteral("SELECT  ID FROM Language_Tab where [Language] Like :a or [Language] Like :b"),
         {{"a", pattern(languageName.left(3))}, {"b", pattern(dictionaryLanguage)}});
     CtryLanguageID() = id.isNull() ? 2 : id.toInt();
-    MCtryDB->Execute(QStringLiteral("Update Language_Tab set  [Language] = :l where ID = 0"),
-                     {{"l", QString::number(CtryLanguageID())}});
+    // Written only when it changes: the write waits on every reader of the file (the log's views read
+    // the row through their linked tables), and an unchanged row needs none.
+    const QString stored = QString::number(CtryLanguageID());
+    if (MCtryDB->Scalar(QStringLiteral("SELECT [Language] FROM Language_Tab where ID = 0")).toString() !=
+        stored)
+        MCtryDB->Execute(QStringLiteral("Update Language_Tab set  [Language] = :l where ID = 0"),
+                         {{"l", stored}});
 }
 
 bool TCtryDBFormP::HasKC4()

@@ -15,7 +15,8 @@ class TZDQ_ADOConnection;
 // The language id of every name read from the country database.
 int32_t &CtryLanguageID();
 
-// Whether the main window has finished its start-up (language changes wait for it). Default: true.
+// Whether the main window's start-up has opened the databases (language changes wait for it).
+// Default: true.
 std::function<bool()> &CtryMainInitializedHook();
 
 class TCtryDBFormP : public QObject {

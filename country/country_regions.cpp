@@ -214,7 +214,7 @@ void TCountryTable::GotoRegionArg(int32_t countryRefID)
                 openRegionArg(0);
             return;
         }
-    } else if (AskSaveChanges()) {
+    } else if (AskSaveChanges() && !refusedWithoutRegions()) {
         try {
             postRegionArg();
             m_inRegionArgChange = true;
@@ -483,13 +483,19 @@ void TCountryTable::postRegionArg()
     }
 }
 
+bool TCountryTable::refusedWithoutRegions()
+{
+    if (!ChosenRegions.isEmpty())
+        return false;
+    ShowMessageBox(
+        nullptr, {TMsgBox::Warning, QString(), withText("MSG04", "REGION"), TMsgBox::Ok, TMsgBox::NoButton});
+    return true;
+}
+
 bool TCountryTable::SaveRegionArg()
 {
-    if (ChosenRegions.isEmpty()) {
-        ShowMessageBox(nullptr, {TMsgBox::Warning, QString(), withText("MSG04", "REGION"), TMsgBox::Ok,
-                                 TMsgBox::NoButton});
+    if (refusedWithoutRegions())
         return false;
-    }
     if (!CtryPrefix.Active())
         openRegionArg(0);
     if (CtryPrefix.State() == DataSetState::Browse) {

@@ -222,6 +222,9 @@ private:
     // database and the data sets as they were before.
     void postArgument(const std::function<void()> &before = {});
     void postRegionArg();
+    // With no entity (region) chosen: the warning that refuses the save, and true.
+    bool refusedWithoutEntities();
+    bool refusedWithoutRegions();
     void argumentsShown();
     void regionShown();
     TLogDBState &m_state;

@@ -14,6 +14,14 @@ using tnk::jet::quoted;
 
 constexpr qint32 kTemporaryRepID = 1000;
 
+// A statement whose failure the rebuild may pass over, unless the disk is full: then nothing after it
+// can be written either, and the log would be left without its groups and no word said.
+void PassOnWhenFull(const std::exception &e)
+{
+    if (tnk::jet::isDiskFull(e))
+        throw;
+}
+
 // The first column of every row, read to the end before the caller writes to the tables.
 std::vector<qint32> IdsOf(TZDQ_ADOConnection &log, const QString &sql)
 {
@@ -92,6 +100,7 @@ void TReportGroupSet::DeleteGroupMembers(qint32 repId)
         Log().Execute(QStringLiteral("Delete * from %1 where  RepID = :ID").arg(m_tables.MemberTable),
                       {{QStringLiteral("ID"), repId}});
     } catch (const std::exception &e) {
+        PassOnWhenFull(e);
         qCWarning(lcCountry) << "TReportGroupSet::DeleteGroupMembers:" << e.what();
     }
 }
@@ -125,6 +134,7 @@ bool TReportGroupSet::AddGroup(const QString &name, qint32 &repId, bool keepId)
                           .arg(quoted(name)));
         return true;
     } catch (const std::exception &e) {
+        PassOnWhenFull(e);
         qCWarning(lcCountry) << "TReportGroupSet::AddGroup:" << e.what();
         return false;
     }
@@ -140,6 +150,7 @@ void TReportGroupSet::AddGroupMember(qint32 repId, qint32 itemId, const QString 
                           .arg(quoted(op)));
         CrossTableDirty = true;
     } catch (const std::exception &e) {
+        PassOnWhenFull(e);
         qCWarning(lcCountry) << "TReportGroupSet::AddGroupMember:" << e.what();
     }
 }
@@ -172,6 +183,7 @@ void TReportGroupSet::Ignored(const QString &sql)
     try {
         Log().Execute(sql);
     } catch (const std::exception &e) {
+        PassOnWhenFull(e);
         // the statement may fail by design (an index or table already gone)
         qCDebug(lcCountry) << "ignored:" << e.what();
     }
@@ -193,8 +205,9 @@ void TReportGroupSet::Rename(const QString &sql)
     try {
         Log().Execute(sql);
         jet.commit();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         jet.rollback();
+        PassOnWhenFull(e);
     }
 }
 
@@ -421,7 +434,8 @@ void CreateTableFromQuery(TZDQ_ADOConnection &log, const QString &tableName, tnk
     try {
         try {
             log.Execute(QStringLiteral("drop Table ") + tnk::jet::quotedName(tableName));
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            PassOnWhenFull(e);
             // no such table yet: nothing to drop
         }
         const int columns = source.columnCount();
@@ -438,6 +452,7 @@ void CreateTableFromQuery(TZDQ_ADOConnection &log, const QString &tableName, tnk
         try {
             log.Execute(lines.join(u' '));
         } catch (const std::exception &e) {
+            PassOnWhenFull(e);
             qCWarning(lcCountry) << "CreateTableFromQuery:" << e.what();
         }
         const QString insert = QStringLiteral("Insert Into ") + tnk::jet::quotedName(tableName) +
@@ -451,11 +466,15 @@ void CreateTableFromQuery(TZDQ_ADOConnection &log, const QString &tableName, tnk
             try {
                 log.Execute(insert, values);
             } catch (const std::exception &e) {
+                PassOnWhenFull(e);
                 qCWarning(lcCountry) << "CreateTableFromQuery:" << e.what();
             }
         }
-    } catch (...) {
-        if (ownTransaction)
+    } catch (const std::exception &e) {
+        // Without room the table is left as it was before, not half filled.
+        if (ownTransaction && tnk::jet::isDiskFull(e))
+            jet.rollback();
+        else if (ownTransaction)
             jet.commit();
         throw;
     }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
+
+class QFontMetrics;
+class QMessageBox;
 
 namespace tnk::launcher {
 
@@ -23,9 +27,31 @@ QString commandLineText(const QStringList &argumentsAfterProgram);
 // text with a scheme ("https:", "mailto:") or a "www." or "ftp." host as an address; nothing (invalid)
 // for an empty text or a relative name that is no file.
 QUrl desktopTarget(const QString &target);
-// The desktop's default action for that target; false when there is none or its file is missing.
+// How the desktop's opener took a target.
+enum class OpenerOutcome {
+    Opened,       // it ended with exit code 0
+    Failed,       // another code, a signal, or it could not be started
+    StillRunning, // still at work when the bound ended (it shows the document itself)
+};
+// Runs the opener program with the one argument and waits at most boundMs for its end.
+OpenerOutcome runOpener(const QString &program, const QString &argument, int boundMs);
+
+// How long the opener is waited for.
+inline constexpr int OpenerBoundMs = 10000;
+// The desktop's default action for that target, through the desktop's opener (xdg-open), whose
+// verdict is waited for within boundMs; false when there is none, the opener fails or the file is
+// missing.
+bool openWithDesktopWithin(const QString &target, int boundMs);
+// The same within OpenerBoundMs.
 bool openWithDesktop(const QString &target);
-// A warning message box without owner window.
+
+// The text broken into lines no wider than width (after a blank where the line has one); the lines
+// joined again are the text.
+QString wrappedToWidth(const QString &text, const QFontMetrics &metrics, int width);
+// The warning message box without owner window, its text shown as it stands and narrow enough for
+// the screen.
+std::unique_ptr<QMessageBox> warningBox(const QString &caption, const QString &text);
+// Shows the warning box.
 void showWarning(const QString &caption, const QString &text);
 
 // Opens the text; on failure shows "Error opening <text>" under the caption "ShellExecute".

@@ -245,7 +245,7 @@ bool SaveQueryAs(TsrwReport &definition, QWidget *parent)
     const QString filter = kind + QStringLiteral(" (*.") + extension + QStringLiteral(")|*.") + extension +
                            QStringLiteral("|All Files (*.*)|*.*");
     const QString current = definition.FileName;
-    const QString chosen = ChooseFileName(parent, current, filter, true, title, folder);
+    const QString chosen = ChooseFileName(parent, current, filter, true, title, folder, extension);
     // The file dialog gives the proposed name back when cancelled: only another name is a choice.
     if (chosen.isEmpty() || chosen == current)
         return false;

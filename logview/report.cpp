@@ -295,7 +295,7 @@ int TsrwReport::AddImage(const QString &name, const QString &fileName, int width
     QString file = fileName;
     if (file.trimmed().isEmpty()) {
         file = ChooseFileName(nullptr, {}, QStringLiteral("Bitmap Images (*.BMP)|*.BMP|All Files (*.*)|*.*"),
-                              false, QStringLiteral("Select Image"));
+                              false, QStringLiteral("Select Image"), QString(), QStringLiteral("BMP"));
         if (file.isEmpty() || !QFileInfo::exists(file))
             return -1;
     }

@@ -352,8 +352,6 @@ public:
     // The error of a locator typed into the worked QTH's locator field (empty when it is fine) and its
     // code.
     QString LocatorInputError(const QString &text, int &code);
-    // The error of a typed date ("dd.mm.yyyy"), empty when it is a date.
-    static QString DateInputError(const QString &text);
     // Leaving the start time: an untouched end time takes it.
     void StartTimeLeft();
     // A pick in the QTH box (QTHList's index).

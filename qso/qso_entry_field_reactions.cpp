@@ -13,7 +13,7 @@
 #include "qso/logging.h"
 #include "qso/qso_entry.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QScopedValueRollback>
 
 using tnk::dataset::TDataSet;
@@ -97,15 +97,6 @@ QString TQSOEntry::LocatorInputError(const QString &text, int &code)
         return {};
     code = 32769;
     return TranslateText(S("EQInvQTHL"));
-}
-
-QString TQSOEntry::DateInputError(const QString &text)
-{
-    const QString t = text.trimmed();
-    for (const char *format : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy"})
-        if (QDate::fromString(t, S(format)).isValid())
-            return {};
-    return TranslateText(S("'%s' is not a valid date")).replace(S("%s"), text);
 }
 
 void TQSOEntry::StartTimeLeft()

@@ -274,11 +274,12 @@ void TSchedWindow::EditClick()
 
 void TSchedWindow::DeleteClick()
 {
-    if (m_schedules.IsEditing()) {
+    // A new schedule not yet stored goes with its edit; a stored one being changed is deleted with
+    // its changes.
+    const bool inserting = m_schedules.State() == DataSetState::Insert;
+    if (m_schedules.IsEditing())
         m_schedules.Cancel();
-        return;
-    }
-    if (m_schedules.IsEmpty())
+    if (inserting || m_schedules.IsEmpty())
         return;
     try {
         m_schedules.Delete();

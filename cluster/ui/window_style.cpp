@@ -2,11 +2,9 @@
 
 #include "core/base/translate.h"
 #include "core/shell/main_window.h"
-#include "core/widgets/window_pos.h"
 
 #include <QAction>
 #include <QKeySequence>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
@@ -31,41 +29,12 @@ QWidget *WindowFrame(QWidget *form)
 
 void ApplyWindowStyle(QWidget *form, bool standalone)
 {
-    if (!form)
-        return;
-    QMdiSubWindow *sub = frameOf(form);
-    if (standalone) {
-        if (sub) {
-            const QRect where = sub->geometry();
-            sub->setWidget(nullptr);
-            sub->close();
-            sub->deleteLater();
-            form->setParent(nullptr, Qt::Window);
-            form->resize(where.size());
-        }
-        form->show();
-        form->raise();
-        return;
-    }
-    if (sub) {
-        sub->show();
-        return;
-    }
-    const bool wasShown = form->isVisible();
-    if (MainForm()) {
-        form->hide();
-        form->setParent(nullptr, Qt::Widget);
-        MainForm()->AddMdiChild(form);
-    } else if (!wasShown) {
-        form->show();
-    }
+    SetFreeWindow(form, standalone);
 }
 
 void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem)
 {
-    const QString pos = WindowPosString(form);
-    ApplyWindowStyle(form, standalone);
-    ApplyWindowPos(form, pos);
+    SetFreeWindow(form, standalone);
     if (menuItem)
         menuItem->setText(
             TranslateText(standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window")));

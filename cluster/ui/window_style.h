@@ -14,8 +14,8 @@ void ApplyWindowStyle(QWidget *form, bool standalone);
 bool IsMdiChild(const QWidget *form);
 // The form, or the MDI frame around it: what is moved and sized on the screen.
 QWidget *WindowFrame(QWidget *form);
-// The operator's switch: the form takes the style where it stands on the screen, and the menu item
-// names the other style.
+// The operator's switch: the form takes the style where it stands on the screen, at its size, and the
+// menu item names the other style.
 void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem);
 // An action of the form, named for the tests, whose shortcut works while the form has the focus.
 QAction *AddFormAction(QWidget *form, const char *name, const char *caption, const QKeySequence &shortcut);

@@ -494,7 +494,8 @@ void TAssgnFields::cancelbtnClick()
 void TAssgnFields::LoadBtnClick()
 {
     const QString file = ChooseFileName(this, GetConvUtil().AssignmentFileName(),
-                                        QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false);
+                                        QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false,
+                                        QString(), QString(), QStringLiteral("Fld"));
     if (file.isEmpty())
         return;
     GetConvUtil().LoadAssignment(file);
@@ -504,7 +505,8 @@ void TAssgnFields::LoadBtnClick()
 void TAssgnFields::SaveBtnClick()
 {
     const QString file = ChooseFileName(this, GetConvUtil().AssignmentFileName(),
-                                        QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), true);
+                                        QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), true,
+                                        QString(), QString(), QStringLiteral("Fld"));
     if (file.isEmpty())
         return;
     StoreAll();

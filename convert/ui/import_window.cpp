@@ -397,7 +397,8 @@ void TTNKConvForm::closeEvent(QCloseEvent *event)
     SaveFormPos(this);
     if (AskYesNo(TranslateText(QStringLiteral("SAVEFLDINI")), this)) {
         const QString preset = ConvUtilExists() ? GetConvUtil().AssignmentFileName() : QString();
-        const QString file = ChooseFileName(this, preset, QStringLiteral(" (*.Fld) (*.Fld)"), true);
+        const QString file = ChooseFileName(this, preset, QStringLiteral(" (*.Fld) (*.Fld)"), true, QString(),
+                                            QString(), QStringLiteral("Fld"));
         if (!file.isEmpty()) {
             try {
                 GetConvUtil().SaveAssignment(file);

@@ -190,7 +190,8 @@ void TWizardConvOpenFld::LoadBtnClick()
 {
     QString file =
         ChooseFileName(this, Controller ? Controller->GetValue(QStringLiteral("FldFile")) : QString(),
-                       QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false);
+                       QStringLiteral("Feld-Zuordnungs-Datei (*.Fld *.FLD)"), false, QString(), QString(),
+                       QStringLiteral("FLD"));
     file.remove(u'"');
     if (file.isEmpty())
         return;

@@ -32,10 +32,11 @@ TMsgBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxRequest
 }
 
 QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                       const QString &title, const QString &folder)
+                       const QString &title, const QString &folder, const QString &defaultExt)
 {
     if (DialogPresenter().ChooseFileName)
-        return DialogPresenter().ChooseFileName(parent, current, filter, forSaving, title, folder);
+        return DialogPresenter().ChooseFileName(parent, current, filter, forSaving, title, folder,
+                                                defaultExt);
     return current;
 }
 

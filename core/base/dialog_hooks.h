@@ -56,9 +56,11 @@ using TModalDialogHook = std::function<int(QDialog &)>;
 TMsgBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxRequest &request);
 
 // The file-open (or save) dialog; the chosen file, or current when cancelled. The dialog starts in
-// folder, else in current's folder.
+// folder, else in current's folder. A name typed without an extension gets defaultExt ("MDB"; a
+// leading "*." is dropped) when one is given.
 QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                       const QString &title = QString(), const QString &folder = QString());
+                       const QString &title = QString(), const QString &folder = QString(),
+                       const QString &defaultExt = QString());
 
 // The installed test hooks; an empty function means the presenter shows the real box or dialog.
 TMessageBoxHook &MessageBoxHook();
@@ -68,7 +70,7 @@ TModalDialogHook &ModalDialogHook();
 struct TDialogPresenter {
     std::function<TMsgBox::StandardButton(QWidget *parent, const TMessageBoxRequest &)> ShowMessageBox;
     std::function<QString(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                          const QString &title, const QString &folder)>
+                          const QString &title, const QString &folder, const QString &defaultExt)>
         ChooseFileName;
 };
 TDialogPresenter &DialogPresenter();

@@ -279,3 +279,16 @@ QString TADOXCatalog::FindView(const QString &name) const
     const tnk::jet::Connection *db = Catalog();
     return db ? FindName(db->viewNames(), name) : QString();
 }
+
+void RenameLocalTable(TZDQ_ADOConnection &connection, const QString &from, const QString &to)
+{
+    tnk::jet::Connection &jet = connection.Jet();
+    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    try {
+        jet.executeNative(QStringLiteral("ALTER TABLE main.\"%1\" RENAME TO \"%2\"").arg(from, to));
+    } catch (...) {
+        jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        throw;
+    }
+    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}

@@ -102,3 +102,6 @@ private:
     QPointer<TZDQ_ADOConnection> m_borrowed; // that connection
     TEngineType m_engineType = TEngineType::Auto;
 };
+
+// The catalogue's rename of a local table; the stored queries are left as they are. Throws DbError.
+void RenameLocalTable(TZDQ_ADOConnection &connection, const QString &from, const QString &to);

@@ -7,6 +7,7 @@
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
+#include "core/db/db_catalogue.h"
 #include "core/db/qso_sort.h"
 #include "core/db/sql_script.h"
 #include "core/db/stored_queries.h"
@@ -411,20 +412,6 @@ void TUpdateDBVersion::FixCountryCE9()
 
 namespace {
 
-// The catalogue's rename of a local table; the stored queries are left as they are.
-void RenameTable(TZDQ_ADOConnection &connection, const QString &from, const QString &to)
-{
-    tnk::jet::Connection &jet = connection.Jet();
-    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-    try {
-        jet.executeNative(QStringLiteral("ALTER TABLE main.\"%1\" RENAME TO \"%2\"").arg(from, to));
-    } catch (...) {
-        jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-        throw;
-    }
-    jet.executeNative(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-}
-
 bool IsStatisticTableName(const QString &name)
 {
     const QString upper = name.toUpper();
@@ -450,7 +437,7 @@ void TUpdateDBVersion::UpgradeStatDB()
     const QString myConds = localName("MYCONDS");
     if (!myConds.isEmpty()) {
         try {
-            RenameTable(m_log, myConds, QStringLiteral("MYCONDSO"));
+            RenameLocalTable(m_log, myConds, QStringLiteral("MYCONDSO"));
         } catch (const std::exception &e) {
             qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeStatDB:" << e.what();
         }
@@ -458,7 +445,7 @@ void TUpdateDBVersion::UpgradeStatDB()
     const QString stat = localName("STAT");
     if (!stat.isEmpty()) {
         try {
-            RenameTable(m_log, stat, QStringLiteral("PRIV_STAT"));
+            RenameLocalTable(m_log, stat, QStringLiteral("PRIV_STAT"));
         } catch (const std::exception &e) {
             qCWarning(lcCoreDb) << "TUpdateDBVersion::UpgradeStatDB:" << e.what();
             m_replicated = true;

@@ -22,7 +22,9 @@ const QHash<QString, QString> &OwnTexts()
         {QStringLiteral("LogbookSort06"),
          QStringLiteral(
              "Ein Sortieren des Logbuchs wurde unterbrochen: die Tabelle LogbookTemp enthält mehr QSOs "
-             "als das Logbuch.\r\n\r\nSoll das Logbuch aus LogbookTemp wiederhergestellt werden ?")},
+             "als das Logbuch.\r\n\r\nSoll das Logbuch aus LogbookTemp wiederhergestellt werden ?\r\n(Nein: "
+             "das "
+             "Logbuch bleibt, wie es ist, und die Kopie wird als Tabelle LogbookSortCopy aufbewahrt.)")},
         {QStringLiteral("LogbookSort07"),
          QStringLiteral(
              "Das Logbuch konnte nicht aus LogbookTemp wiederhergestellt werden. LogbookTemp bleibt "

@@ -6,6 +6,7 @@
 #include "core/base/progress.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/db/db_catalogue.h"
 #include "core/db/maintenance_texts.h"
 
 namespace {
@@ -225,10 +226,22 @@ bool RecoverInterruptedSort(TZDQ_ADOConnection &connection, QWidget *parent)
         const QVariant copied = connection.Scalar(QStringLiteral("SELECT count(*) from LogbookTemp"));
         const QVariant logged = connection.Scalar(QStringLiteral("SELECT count(*) from Logbook"));
         if (logged.toLongLong() < copied.toLongLong()) {
-            // The copy is the only full set of QSOs: keep it until the operator had it restored.
             if (Box(parent, TMsgBox::Question, MaintenanceText(QStringLiteral("LogbookSort06")),
-                    TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes)
+                    TMsgBox::Yes | TMsgBox::No) != TMsgBox::Yes) {
+                // The current log stays. The copy may be the only full set of QSOs: it goes aside
+                // under a name this check does not look for, replacing an older one kept so.
+                connection.Jet().beginTransaction();
+                try {
+                    if (connection.Jet().tableExists(SortCopyKeptName))
+                        connection.Execute(QStringLiteral("Drop Table ") + SortCopyKeptName);
+                    RenameLocalTable(connection, QStringLiteral("LogbookTemp"), SortCopyKeptName);
+                    connection.Jet().commit();
+                } catch (const std::exception &e) {
+                    connection.Jet().rollback();
+                    qCWarning(lcCoreDb) << "RecoverInterruptedSort: the copy could not go aside:" << e.what();
+                }
                 return false;
+            }
             connection.Jet().beginTransaction();
             try {
                 connection.Execute(QStringLiteral("Delete * from Logbook"));

@@ -26,10 +26,13 @@ void EnsureQSOsSorted(TdbformP &module);
 // The check and, when not automatic, the sort after the operator's consent.
 TSortResult SortLogbookByDateTime(TdbformP &module, bool automatic);
 
+// What a sort's copy is renamed to when the operator keeps the current log instead of restoring it.
+inline const QString SortCopyKeptName = QStringLiteral("LogbookSortCopy");
+
 // Repairs what an interrupted sort left on that connection: a LogbookTemp holding more rows than
-// LogBook is offered to restore the log from; a copy holding no more rows than LogBook is dropped.
-// Does nothing when there is no LogbookTemp; never raises. True when LogbookTemp was dropped. The
-// question shows over parent.
+// LogBook is offered to restore the log from (No renames it to SortCopyKeptName); a copy holding no
+// more rows than LogBook is dropped. Does nothing when there is no LogbookTemp; never raises. True
+// when LogbookTemp was dropped. The question shows over parent.
 bool RecoverInterruptedSort(TZDQ_ADOConnection &connection, QWidget *parent);
 
 // Renumbers L_QSOSeqNr of every QSO from 1 in L_Date, L_Time order.

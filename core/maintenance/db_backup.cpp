@@ -8,6 +8,7 @@
 #include "core/base/short_strings.h"
 #include "core/base/translate.h"
 #include "core/db/maintenance_texts.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/journal_files.h"
 #include "platform/profile/profile_file.h"
 
@@ -118,10 +119,36 @@ bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent
     return false;
 }
 
-QString UniqueArchiveName(const TProgramValues &values, const QString &folder)
+QString OwnCallSignOfLog(const QString &databaseFile)
+{
+    try {
+        tnk::jet::Connection log;
+        log.open(databaseFile, tnk::jet::OpenMode::ReadOnly);
+        // The current own station is the first of the ids the log keeps in its version row.
+        bool numeric = false;
+        const qint32 current = log.scalar(QStringLiteral("select Info from Version where ID = 'DBIDS'"))
+                                   .toString()
+                                   .section(u',', 0, 0)
+                                   .remove(u'"')
+                                   .trimmed()
+                                   .toInt(&numeric);
+        QVariant call;
+        if (numeric)
+            call = log.scalar(QStringLiteral("select My_Call from MyQTH where My_QTHID = :ID"),
+                              {{QStringLiteral("ID"), current}});
+        if (call.isNull())
+            call = log.scalar(QStringLiteral("select My_Call from MyQTH order by My_QTHID"));
+        return call.toString().trimmed();
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreMaintenance) << "own call sign of" << databaseFile << ":" << e.what();
+        return QString();
+    }
+}
+
+QString UniqueArchiveName(const QString &ownCall, const QString &folder)
 {
     // Without an own call sign yet the name does not start with a bare "_".
-    const QString call = values.CurrentCallSign.trimmed();
+    const QString call = ownCall.trimmed();
     const QString stem = ((call.isEmpty() ? QStringLiteral("TARNWICK") : call) + u'_').left(19) +
                          CurrentDateTime().date().toString(QStringLiteral("yyyyMMdd"));
     const QString path = AddBackslash(folder);

@@ -14,7 +14,6 @@
 
 class QWidget;
 class TSpecialINI;
-struct TProgramValues;
 
 // Types of a catalogue record.
 inline const QString BackupTypeSingle = QStringLiteral("LHARC");
@@ -53,9 +52,13 @@ private:
 // with `reason` as the first line). False when not agreed or not deleted.
 bool DeleteOlderCopy(const QString &reason, const QString &copy, QWidget *parent);
 
-// The path of a new archive name in that folder, without extension: the call sign and the day, then
-// "_n" until no file of that name exists with any extension. The call sign is the program values' own.
-QString UniqueArchiveName(const TProgramValues &values, const QString &folder);
+// The station's own call sign as the log database file holds it: that of its current own station (the
+// first of its own stations when that one is gone); empty when the file has none or cannot be read.
+QString OwnCallSignOfLog(const QString &databaseFile);
+
+// The path of a new archive name in that folder, without extension: the own call sign and the day,
+// then "_n" until no file of that name exists with any extension.
+QString UniqueArchiveName(const QString &ownCall, const QString &folder);
 
 // Writes the database into the archive (volumes of segmentSize bytes when above 0) and catalogues it
 // in catalogueFile under the day's next key; tells the operator the outcome. False when the database

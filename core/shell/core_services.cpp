@@ -1,5 +1,7 @@
 #include "core/shell/core_services.h"
 
+#include "core/base/dialog_hooks.h"
+#include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/db/db_upgrade.h"
 #include "core/maintenance/callbook_upkeep.h"
@@ -9,10 +11,23 @@
 #include "core/shell/startup.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/wizard.h"
+#include "platform/dataset/widgets/date_typing.h"
+
+#include <QWidget>
+
+void InstallDateTypingMessage()
+{
+    tnk::dataset::DateTypingEnvironment().ShowInvalidDate = [](QWidget *box, const QString &typed) {
+        ShowErrorMessage(
+            TranslateText(QStringLiteral("'%s' is not a valid date")).replace(QStringLiteral("%s"), typed),
+            box->window());
+    };
+}
 
 void RegisterCoreServices()
 {
     InstallWidgetPresenters();
+    InstallDateTypingMessage();
 
     TStartupServices &services = StartupServices();
     services.OpenStatDB = [](const QString &name, bool ask) {

@@ -7,6 +7,7 @@
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
 
+#include "core/base/logging.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/shell/main_window.h"
@@ -175,14 +176,17 @@ void OpenDesktop(TMainForm &form)
     desk->ReadIni();
     const QStringList lines = desk->Values();
     for (const QString &line : lines) {
+        const QString className = valueOf(line).left(32);
         try {
             const QString section = keyOf(line).left(32);
-            const QString className = valueOf(line).left(32);
             const auto it = openers().constFind(className.toUpper());
             if (it != openers().constEnd())
                 (*it)(section);
+        } catch (const std::exception &e) {
+            // One window that cannot be re-created does not keep the others away.
+            qCWarning(lcCoreShell) << "desktop window" << className << "not re-created:" << e.what();
         } catch (...) {
-            // one window that cannot be re-created does not keep the others away
+            qCWarning(lcCoreShell) << "desktop window" << className << "not re-created";
         }
         QApplication::processEvents();
     }

@@ -31,6 +31,7 @@
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
+#include "core/widgets/window_keys.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -410,12 +411,14 @@ void BuildMainMenu(TMainForm &form)
     b.item(edit, "EditSortRules1", "Edit Sort Rules", [] { QslSeam().OpenSortRuleEditor(); });
     b.item(edit, "EditQSLPseTnx1", "Edit QSL Pse/Tnx", [] { QslSeam().ShowQSLTextDialog(); });
     edit->addSeparator();
-    b.item(
-        edit, "CutItem", "&Ausschneiden", [f] { clipboardCommand(*f, "cut"); }, nullptr, ctrl(Qt::Key_X));
-    b.item(
-        edit, "CopyItem", "&Kopieren", [f] { clipboardCommand(*f, "copy"); }, nullptr, ctrl(Qt::Key_C));
-    b.item(
-        edit, "PasteItem", "&Einfugen", [f] { clipboardCommand(*f, "paste"); }, nullptr, ctrl(Qt::Key_V));
+    // They do in the field with the focus what its own keys do: a text field keeps those keys.
+    const auto inField = [](QAction *a) { a->setProperty(TWindowKeys::EditsInField, true); };
+    inField(b.item(
+        edit, "CutItem", "&Ausschneiden", [f] { clipboardCommand(*f, "cut"); }, nullptr, ctrl(Qt::Key_X)));
+    inField(b.item(
+        edit, "CopyItem", "&Kopieren", [f] { clipboardCommand(*f, "copy"); }, nullptr, ctrl(Qt::Key_C)));
+    inField(b.item(
+        edit, "PasteItem", "&Einfugen", [f] { clipboardCommand(*f, "paste"); }, nullptr, ctrl(Qt::Key_V)));
 
     // ---- Ansicht
     QMenu *view = b.top("Ansicht", "&Ansicht");

@@ -28,6 +28,7 @@
 #include "core/widgets/form_registry.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/progress_window.h"
 #include "core/widgets/splash_screen.h"
 #include "core/widgets/window_keys.h"
 #include "core/widgets/window_pos.h"
@@ -122,6 +123,68 @@ void ShowAsMdiChild(QWidget *form)
         main->AddMdiChild(form);
     else
         form->show();
+}
+
+namespace {
+
+QMdiSubWindow *frameOf(QWidget *form)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    return frame && frame->widget() == form ? frame : nullptr;
+}
+
+} // namespace
+
+void SetFreeWindow(QWidget *form, bool free)
+{
+    if (!form)
+        return;
+    QMdiSubWindow *frame = frameOf(form);
+    TMainForm *main = MainForm();
+    if (!form->isVisible() || (free ? !frame : frame || !main)) {
+        if (free || !main)
+            BringWindowToFront(form);
+        else
+            main->AddMdiChild(form);
+        return;
+    }
+    if (free) {
+        const Qt::WindowStates state = frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+        // Measured in its normal frame: a maximised frame has no title bar of its own.
+        if (state)
+            frame->showNormal();
+        const QRect onScreen(form->mapToGlobal(QPoint(0, 0)), form->size());
+        frame->setWidget(nullptr);
+        frame->close();
+        frame->deleteLater();
+        form->setParent(nullptr, Qt::Window);
+        form->setGeometry(onScreen);
+        if (state)
+            form->setWindowState(state);
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return;
+    }
+    const Qt::WindowStates state = form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    QRect onScreen = form->normalGeometry();
+    if (!onScreen.isValid())
+        onScreen = form->geometry();
+    // Taken in straight from a window of its own: its native window goes, as a child has none.
+    form->hide();
+    main->AddMdiChild(form);
+    frame = frameOf(form);
+    if (!frame)
+        return;
+    // The frame around the window where the window stood, within the area.
+    const QSize around = frame->size() - form->size();
+    const QRect at(frame->parentWidget()->mapFromGlobal(onScreen.topLeft()) -
+                       form->mapTo(frame, QPoint(0, 0)),
+                   onScreen.size() + around);
+    const QSize room = frame->parentWidget()->size();
+    const QPoint inside(std::max(0, std::min(at.x(), room.width() - at.width())),
+                        std::max(0, std::min(at.y(), room.height() - at.height())));
+    ApplyWindowPos(form, WindowPosText(QRect(inside, at.size()), state));
 }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -330,6 +393,7 @@ void TMainForm::FormCreate()
     ProgramValues().ShortDateFormatCopy = QLocale().dateFormat(QLocale::ShortFormat).left(20);
     SetDateFormats();
     ActiveFormChangeHook() = [this] { UpdateMenuItemsintern(); };
+    ProgressWindowJoin() = [this](QWidget *form) { AddMdiChild(form); };
     SetInternetStatusDisplay([this](int state) { SetInternetState(state); });
 
     EnsureSettingsIni();
@@ -451,16 +515,20 @@ void TMainForm::DeferredStart()
     TTNKINI &ini = SettingsIni();
     bool outcome = false;
     std::exception_ptr error;
+    // What the start is doing, for the message of a failure: it names the step with the file.
+    QString step, errorStep;
     // The operator may close the program while it starts: the window is gone after the events.
     const QPointer<TMainForm> self(this);
     // A settings file that cannot be written (a full disk) stops no database from opening: the step has
     // done its work when its write fails, and the start goes on to say why at its end.
-    const auto opened = [&error](const std::function<bool()> &open) {
+    const auto opened = [&](const std::function<bool()> &open) {
         try {
             return open();
         } catch (const tnk::profile::WriteError &) {
-            if (!error)
+            if (!error) {
                 error = std::current_exception();
+                errorStep = step;
+            }
             return true;
         }
     };
@@ -474,16 +542,19 @@ void TMainForm::DeferredStart()
                               {QDir::toNativeSeparators(m_missingDeliveredFile), m_missingDeliveredCause}));
             return;
         }
+        step = QStringLiteral("Statistik-Datenbank öffnen");
         try {
             outcome = opened([&] { return db.OpenStatDB(QString(), false); });
         } catch (...) {
             outcome = false; // before there is an outcome: a failed start
             throw;
         }
+        step = QStringLiteral("Länder-Datenbank öffnen");
         if (outcome)
             outcome = opened([&] {
                 return db.OpenCtryDB(ini.ReadString(kCommon, QStringLiteral("CTRYDB")).left(80), false);
             });
+        step = QStringLiteral("Log-Datenbank öffnen");
         if (outcome) {
             db.DisconnectLogDB();
             outcome = opened([&] {
@@ -491,9 +562,25 @@ void TMainForm::DeferredStart()
             });
         }
         if (outcome) {
+            // The language goes to the country database before the desktop's windows open: they read
+            // it from there, and a log view that reads as it scrolls holds the country database's
+            // read lock, on which this write would wait.
+            m_databasesOpened = true;
+            step = QStringLiteral("Sprache an die Länder-Datenbank übergeben");
+            try {
+                db.SetCtryLanguage(ProgramValues().LanguageName);
+            } catch (const std::exception &) {
+                // the names stay in the language the country database held; the windows still open
+                if (!error) {
+                    error = std::current_exception();
+                    errorStep = step;
+                }
+            }
             m_desktopIni->RestoreWindowPos(this);
+            step = QStringLiteral("Oberfläche wiederherstellen");
             if (OpenDesktop)
                 OpenDesktop();
+            step = QStringLiteral("Rotor und Transceiver starten");
             if (RotorAutoStart) {
                 StationSeam().EnsureRotorControl();
                 if (!StationSeam().RotorIsConnected())
@@ -501,14 +588,17 @@ void TMainForm::DeferredStart()
             }
             if (TransceiverAutoStart && StationSeam().TransControlExists())
                 StationSeam().TransControlStart();
+            step = QStringLiteral("Internet-Status und Spot-Töne");
             db.StartInternetStatusCheck();
             ClusterSeam().LoadDXSoundSettings();
         }
     } catch (const TFatalExit &) {
         throw; // the fatal message was shown; the program is ending
     } catch (...) {
-        if (!error)
+        if (!error) {
             error = std::current_exception();
+            errorStep = step;
+        }
     }
 
     if (!outcome) {
@@ -521,7 +611,6 @@ void TMainForm::DeferredStart()
     ReleaseSplashScreen();
     Initialized = true;
     SetCommandsEnabled(true);
-    db.SetCtryLanguage(ProgramValues().LanguageName);
     SetHelpFile(false);
     UpdateMenuItems();
     if (StatsSeam().StatConflictsPending())
@@ -531,7 +620,7 @@ void TMainForm::DeferredStart()
         return;
     ClusterSeam().TCPStartAutostartServers();
     if (error)
-        ShowProgramException(error);
+        ShowProgramException(error, errorStep);
     emit Started();
 }
 
@@ -839,6 +928,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     ActiveFormChangeHook() = nullptr;
+    ProgressWindowJoin() = nullptr;
     SetInternetStatusDisplay(nullptr);
     try {
         StartupServices().FreeReferenceLists();

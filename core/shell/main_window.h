@@ -58,6 +58,8 @@ public:
     // has opened the databases, so that no window opens before what it needs is there.
     void SetCommandsEnabled(bool on);
     bool CommandsEnabled() const;
+    // The start has opened the three databases (the country database may be written from then on).
+    bool DatabasesOpened() const { return m_databasesOpened; }
 
     void HandleCommandMessage(tnk::messages::WParam code, tnk::messages::LParam lParam);
     void LanguageChanged();
@@ -103,6 +105,7 @@ private:
     // ends naming it before any database is made.
     QString m_missingDeliveredFile;
     QString m_missingDeliveredCause;
+    bool m_databasesOpened = false;
 
     void buildToolPanel();
     void buildStatusPanels();
@@ -132,3 +135,7 @@ private:
 TMainForm *MainForm();
 // Shows a window in the main window's MDI area, or free when there is no main window (tests, tools).
 void ShowAsMdiChild(QWidget *form);
+// Takes a window out of the MDI area into a window of its own (free), or back into the area: it stays
+// where it stands on the screen, at its size and in its state. A window not shown yet is shown so,
+// at the place it was given.
+void SetFreeWindow(QWidget *form, bool free);

@@ -24,6 +24,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/splash_screen.h"
 #include "platform/instance/single_instance.h"
+#include "platform/jet/jet_types.h"
 #include "platform/profile/profile_file.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ void answerQuestionsWhenAsked()
         return (request.buttons & TMsgBox::Ok) ? TMsgBox::Ok : TMsgBox::Cancel;
     };
     DialogPresenter().ChooseFileName = [](QWidget *, const QString &current, const QString &, bool,
-                                          const QString &title, const QString &) {
+                                          const QString &title, const QString &, const QString &) {
         std::fprintf(stdout, "TARNWICK file dialog: %s\n", qUtf8Printable(title));
         std::fflush(stdout);
         return current;
@@ -181,7 +182,7 @@ void ResetStartupServices()
     StartupServices() = defaultServices();
 }
 
-void ShowProgramException(std::exception_ptr error)
+void ShowProgramException(std::exception_ptr error, const QString &step)
 {
     if (!error)
         return;
@@ -192,6 +193,14 @@ void ShowProgramException(std::exception_ptr error)
         // which file, and why in the system's words ("No space left on device")
         text = FormatPattern(TranslateText(QStringLiteral("Die Datei %s kann nicht geschrieben werden: %s")),
                              {QDir::toNativeSeparators(e.FileName()), e.Reason()});
+    } catch (const tnk::jet::DbError &e) {
+        // The engine's words alone ("database is locked") say neither which database nor what failed.
+        const QString file = e.fileName().isEmpty() ? TranslateText(QStringLiteral("unbekannt"))
+                                                    : QDir::toNativeSeparators(e.fileName());
+        text = step.isEmpty()
+                   ? FormatPattern(TranslateText(QStringLiteral("Datenbank %s: %s")), {file, e.message()})
+                   : FormatPattern(TranslateText(QStringLiteral("Datenbank %s, Schritt \"%s\": %s")),
+                                   {file, TranslateText(step), e.message()});
     } catch (const TNKException &e) {
         text = e.Message();
     } catch (const TNKInputError &e) {

@@ -38,7 +38,8 @@ TStartupServices &StartupServices();
 void ResetStartupServices();
 
 // The application's exception hook: shows the exception in the standard error box; the program goes on.
-void ShowProgramException(std::exception_ptr error);
+// A database's failure names its file, and the step when one is given ("Log-Datenbank öffnen").
+void ShowProgramException(std::exception_ptr error, const QString &step = QString());
 
 // Run after the log database was (re)connected: another database rebuilds the band, mode and
 // statistic lists and asks for the own station when it has none.

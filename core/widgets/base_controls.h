@@ -29,25 +29,50 @@ private:
     int m_lastIndex = -1;
 };
 
-// A pick list laid over a grid cell. The arrow keys and the wheel only step through its items, as a
-// closed list does; Enter, Tab or an item picked in the open list takes the choice (Chosen). Leaving
-// the box otherwise (a click elsewhere) is the owner's to watch through the focus.
+// A pick list laid over the cells of one grid column. The arrow keys and the wheel only step through
+// its items, as a closed list does; Enter, Tab, an item picked in the open list or leaving the box for
+// another control puts the choice into the cell (Chosen follows); Escape leaves the cell as it was.
 class TCellChoiceBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TCellChoiceBox(QWidget *parent = nullptr);
+
+    // Lays the box over the editable cells of the grid's column: when such a cell becomes current, and
+    // with its list open on a click of the current cell or on F2, Return or Space in the grid. The grid
+    // opens no editor of its own there, and Tab from the box moves on as Tab in the grid does. A cell
+    // whose text is not in the list selects the item `fallback`; with -1 it selects none, and the cell
+    // keeps its text unless an item is chosen.
+    void AttachToGrid(QAbstractItemView *grid, int column, int fallback = -1);
+    // Lays the box over the cell, focused, its list opened when asked.
+    void Place(const QModelIndex &cell, bool openList);
+    // Hides the box; the cell takes the choice when asked.
+    void Leave(bool take);
 
 signals:
     void Chosen();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    bool IsPickCell(const QModelIndex &cell) const;
+    void FollowCell();
+    void TakeChoice();
+
     bool m_stepping = false;
+    QPointer<QAbstractItemView> m_grid;
+    int m_column = -1;
+    int m_fallback = -1;
+    QPersistentModelIndex m_cell;
+    QPersistentModelIndex m_pressed;
 };
+
+// A fixed cell of a string grid (a header row or column drawn in the grid): never current, so that
+// Tab and the arrow keys go through the other cells only, and drawn as a header is.
+void MakeFixedCell(QTableWidget *grid, int row, int column);
 
 // The program's plain panel.
 class TTnkPanel : public QFrame {

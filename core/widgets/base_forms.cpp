@@ -13,9 +13,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -163,6 +165,27 @@ void translateWidget(QWidget *w)
         translateAction(a);
 }
 
+// The control belongs to the form itself, not to a form placed inside it or to another window.
+bool ownedBy(const QWidget *control, const QWidget *form)
+{
+    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (w == form)
+            return true;
+        if (w->isWindow() || qobject_cast<const TTNKFormBase *>(w))
+            return false;
+    }
+    return false;
+}
+
+QList<QPushButton *> defaultButtons(const QWidget *form)
+{
+    QList<QPushButton *> found;
+    for (QPushButton *b : form->findChildren<QPushButton *>())
+        if (b->isDefault() && ownedBy(b, form))
+            found << b;
+    return found;
+}
+
 } // namespace
 
 void SetWindowHelpKeyword(QWidget *window, const QString &topic)
@@ -224,6 +247,137 @@ void TTNKFormBase::Translate()
 {
     m_translated = true;
     TranslateWindow(this);
+}
+
+void TTNKFormBase::SetEscapeButton(QAbstractButton *button)
+{
+    m_escape = {button, {}, true};
+}
+
+void TTNKFormBase::SetReturnButton(QAbstractButton *button)
+{
+    m_return = {button, {}, true};
+}
+
+void TTNKFormBase::SetEscapeStep(std::function<void()> step)
+{
+    m_escape = {nullptr, std::move(step), true};
+}
+
+void TTNKFormBase::SetReturnStep(std::function<void()> step)
+{
+    m_return = {nullptr, std::move(step), true};
+}
+
+bool TTNKFormBase::Embedded() const
+{
+    return !isWindow() && !qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+QAbstractButton *TTNKFormBase::ChoiceButton(const TKeyChoice &choice, bool escape) const
+{
+    if (choice.named)
+        return choice.button;
+    // A button the window made its default takes Return; a dialog's button box offers its Cancel and OK.
+    if (!escape) {
+        if (const QList<QPushButton *> own = defaultButtons(this); !m_defaultsTaken && !own.isEmpty())
+            return own.first();
+        for (const QPointer<QPushButton> &b : m_ownDefaults)
+            if (b)
+                return b;
+    }
+    for (QDialogButtonBox *box : findChildren<QDialogButtonBox *>()) {
+        if (!ownedBy(box, this))
+            continue;
+        for (QAbstractButton *b : box->buttons()) {
+            const QDialogButtonBox::ButtonRole role = box->buttonRole(b);
+            if (escape ? role == QDialogButtonBox::RejectRole
+                       : role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole)
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+TTNKFormBase::TKeyUse TTNKFormBase::ChoiceUse(const TKeyChoice &choice, bool escape) const
+{
+    if (Embedded())
+        return TKeyUse::Host;
+    if (choice.step)
+        return TKeyUse::Step;
+    if (ChoiceButton(choice, escape))
+        return TKeyUse::Button;
+    // A modal dialog is left by Escape as by its Cancel; a window the operator works in stays.
+    return escape && !choice.named && isModal() ? TKeyUse::Cancel : TKeyUse::Nothing;
+}
+
+TTNKFormBase::TKeyUse TTNKFormBase::EscapeUse() const
+{
+    return ChoiceUse(m_escape, true);
+}
+
+TTNKFormBase::TKeyUse TTNKFormBase::ReturnUse() const
+{
+    return ChoiceUse(m_return, false);
+}
+
+QAbstractButton *TTNKFormBase::EscapeButton() const
+{
+    return EscapeUse() == TKeyUse::Button ? ChoiceButton(m_escape, true) : nullptr;
+}
+
+QAbstractButton *TTNKFormBase::ReturnButton() const
+{
+    return ReturnUse() == TKeyUse::Button ? ChoiceButton(m_return, false) : nullptr;
+}
+
+void TTNKFormBase::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool escape = event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+    const bool enter =
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+    if (!escape && !enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const TKeyChoice &choice = escape ? m_escape : m_return;
+    switch (ChoiceUse(choice, escape)) {
+    case TKeyUse::Host:
+        // Left to the window around the form, as if the form were one of its panels.
+        event->ignore();
+        return;
+    case TKeyUse::Button:
+        if (QAbstractButton *button = ChoiceButton(choice, escape);
+            button->isVisibleTo(this) && button->isEnabled())
+            button->click();
+        break;
+    case TKeyUse::Cancel:
+        reject();
+        break;
+    case TKeyUse::Step:
+        choice.step();
+        break;
+    case TKeyUse::Nothing:
+        break;
+    }
+    event->accept();
+}
+
+void TTNKFormBase::setVisible(bool visible)
+{
+    if (!visible || m_defaultsTaken) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    m_defaultsTaken = true;
+    for (QPushButton *b : defaultButtons(this))
+        m_ownDefaults << b;
+    QDialog::setVisible(true);
+    // Qt makes the first button of a window without a default its default: it is none of the window's.
+    for (QPushButton *b : defaultButtons(this))
+        if (!m_ownDefaults.contains(b) && !qobject_cast<QDialogButtonBox *>(b->parentWidget()))
+            b->setDefault(false);
 }
 
 void TTNKFormBase::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam)
@@ -309,6 +463,8 @@ TBtnBottomDlg::TBtnBottomDlg(QWidget *parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, &TBtnBottomDlg::HelpBtnClick);
+    SetEscapeButton(m_cancel);
+    SetReturnButton(m_ok);
 }
 
 QString TBtnBottomDlg::HelpKeyword() const

@@ -3,9 +3,13 @@
 #include "platform/messages/window_messages.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
 class QPushButton;
 class QWidget;
 class TFormINI;
@@ -22,12 +26,34 @@ void SetWindowHelpKeyword(QWidget *window, const QString &topic);
 QString HelpKeywordOf(const QWidget *control);
 
 // The common machinery of every window of the program: the font, the translator, the registration
-// in the form list with its window settings object, the capability mask and the private messages.
+// in the form list with its window settings object, the capability mask, the private messages and what
+// Escape and Return do.
 class TTNKFormBase : public QDialog {
     Q_OBJECT
 public:
     explicit TTNKFormBase(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~TTNKFormBase() override;
+
+    // What Escape or Return does in the window, from whichever of its fields has the focus. A window
+    // names its choice (SetEscapeButton, SetEscapeStep, ...) or takes that of its kind: nothing in a
+    // window the operator works in; a dialog's own button for the key (its Cancel, its OK); a modal
+    // dialog without a Cancel button closes as cancelled. A button with the focus takes Return itself.
+    enum class TKeyUse {
+        Nothing, // the window stays as it is
+        Button,  // presses the window's button for the key, while that can be pressed (shown, enabled)
+        Cancel,  // closes the modal dialog as cancelled
+        Step,    // a step of the window's own
+        Host,    // a form inside another window's panel: the key does what it does in that window
+    };
+    TKeyUse EscapeUse() const;
+    TKeyUse ReturnUse() const;
+    // The button the key presses where the use is Button, else null.
+    QAbstractButton *EscapeButton() const;
+    QAbstractButton *ReturnButton() const;
+    // The form lies inside another window (a panel of it) instead of being a window or an MDI child.
+    bool Embedded() const;
+
+    void setVisible(bool visible) override;
 
     // The window settings object; registering it lets the desktop and the property sets find it.
     TFormINI *FormINI() const { return m_formIni; }
@@ -52,14 +78,34 @@ protected:
     // Any other private message.
     virtual void HandleMessage(tnk::messages::MessageEvent &message) { Q_UNUSED(message); }
 
+    // The window's choice for Escape and Return: a button of its own, or a step of its own.
+    void SetEscapeButton(QAbstractButton *button);
+    void SetReturnButton(QAbstractButton *button);
+    void SetEscapeStep(std::function<void()> step);
+    void SetReturnStep(std::function<void()> step);
+
+    void keyPressEvent(QKeyEvent *event) override;
     void customEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    struct TKeyChoice {
+        QPointer<QAbstractButton> button;
+        std::function<void()> step;
+        bool named = false;
+    };
+    TKeyUse ChoiceUse(const TKeyChoice &choice, bool escape) const;
+    QAbstractButton *ChoiceButton(const TKeyChoice &choice, bool escape) const;
+
     TFormINI *m_formIni = nullptr;
     quint16 m_capabilities = 0;
     bool m_translated = false;
+    TKeyChoice m_escape;
+    TKeyChoice m_return;
+    // The buttons the window made its default itself (not the one Qt picks when it first shows).
+    QList<QPointer<QPushButton>> m_ownDefaults;
+    bool m_defaultsTaken = false;
 };
 
 // A sizeable window at the default position; the usual MDI child.

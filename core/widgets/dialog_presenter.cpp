@@ -55,13 +55,18 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
 }
 
 QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                   const QString &title, const QString &folder)
+                   const QString &title, const QString &folder, const QString &defaultExt)
 {
     QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder,
                        QtFileFilter(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The dialog looks for (or makes) the typed name with it, as the operator means.
+    QString suffix = defaultExt;
+    while (suffix.startsWith(u'*') || suffix.startsWith(u'.'))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
     if (!current.isEmpty())
         dialog.selectFile(current);
     if (ExecModalDialog(dialog) == QDialog::Accepted) {

@@ -14,6 +14,13 @@ QPointer<QProgressBar> &currentGauge()
     return gauge;
 }
 
+// The gauge of the splash screen, shown while work reports on it.
+QPointer<QProgressBar> &splashGauge()
+{
+    static QPointer<QProgressBar> gauge;
+    return gauge;
+}
+
 } // namespace
 
 void InstallProgressDisplay()
@@ -23,8 +30,12 @@ void InstallProgressDisplay()
         bool ownWindow = false;
         QProgressBar *gauge = nullptr;
         if (Tsplashscreen *splash = SplashScreen()) {
-            splash->ShowProgressText(caption, QString(), QString());
             gauge = splash->Gauge();
+            gauge->setRange(0, maximum);
+            gauge->show();
+            splashGauge() = gauge;
+            // Shows the text and lets the status panel make room for the gauge.
+            splash->ShowProgressText(caption, QString(), QString());
         } else {
             gauge = ShowProgressGauge(caption, QString(), maximum)->Gauge();
             ownWindow = true;
@@ -40,6 +51,9 @@ void InstallProgressDisplay()
     };
     display.End = [](bool ownWindow) {
         currentGauge() = nullptr;
+        if (QProgressBar *gauge = splashGauge())
+            gauge->hide();
+        splashGauge() = nullptr;
         if (ownWindow)
             ReleaseProgressGauge();
     };

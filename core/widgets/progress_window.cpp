@@ -1,12 +1,8 @@
 #include "core/widgets/progress_window.h"
 
-#include "core/base/program_values.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -33,8 +29,7 @@ TGaugeForm::TGaugeForm(QWidget *parent)
     layout->addWidget(m_gauge);
     layout->addLayout(counter);
     resize(360, 90);
-    if (g_gauge)
-        delete g_gauge; // one at a time
+    ReleaseProgressGauge(); // one at a time
     g_gauge = this;
 }
 
@@ -42,8 +37,12 @@ TGaugeForm::~TGaugeForm()
 {
     if (g_gauge == this)
         g_gauge = nullptr;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->deleteLater();
+}
+
+std::function<void(QWidget *form)> &ProgressWindowJoin()
+{
+    static std::function<void(QWidget *)> join;
+    return join;
 }
 
 TGaugeForm *GaugeForm()
@@ -58,23 +57,33 @@ TGaugeForm *ShowProgressGauge(const QString &caption, const QString &counterText
     form->RecCntLab()->setText(counterText);
     form->Gauge()->setRange(0, maximum);
     form->Gauge()->setValue(0);
-    form->setWindowTitle(caption);
     form->Gauge()->setVisible(true);
-    QMdiArea *area = nullptr;
-    if (auto *main = qobject_cast<QMainWindow *>(ProgramValues().MainWindowHandle))
-        area = qobject_cast<QMdiArea *>(main->centralWidget());
-    if (area) {
-        QMdiSubWindow *sub =
-            area->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        sub->show();
-    }
     form->Translate();
     form->setWindowTitle(caption); // the caller's caption is already in the current language
-    form->show();
+    if (ProgressWindowJoin()) {
+        ProgressWindowJoin()(form);
+        // No border icons: the caller ends the window, not the operator.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+            frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            frame->show();
+        }
+    } else {
+        form->show();
+    }
+    // The work that follows keeps the event loop busy: the window is drawn now.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return form;
 }
 
 void ReleaseProgressGauge()
 {
-    delete g_gauge;
+    TGaugeForm *form = g_gauge;
+    if (!form)
+        return;
+    g_gauge = nullptr;
+    // The frame goes with the window at once: a message that follows must not stand beside an empty one.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        delete frame;
+    else
+        delete form;
 }

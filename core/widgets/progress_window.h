@@ -2,6 +2,8 @@
 
 #include "core/widgets/base_forms.h"
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 
@@ -25,7 +27,11 @@ private:
 
 // The progress window while it exists.
 TGaugeForm *GaugeForm();
-// Creates and shows the progress window (as a child of the main window's MDI area when there is one).
+// Creates and shows the progress window: inside the main window, at its own size, when the main window
+// is there to take it (ProgressWindowJoin), else on its own.
 TGaugeForm *ShowProgressGauge(const QString &caption, const QString &counterText, int maximum);
-// Frees the progress window.
+// Frees the progress window; its frame in the main window goes with it at once.
 void ReleaseProgressGauge();
+// How the main window takes the progress window in as one of its windows; the main window sets it
+// while it exists.
+std::function<void(QWidget *form)> &ProgressWindowJoin();

@@ -89,6 +89,8 @@ TWindowselection::TWindowselection(Mode mode, const QString &group, const QStrin
     connect(m_delBtn, &QPushButton::clicked, this, &TWindowselection::DelBtnClick);
     connect(m_okBtn, &QPushButton::clicked, this, &TWindowselection::OKBtnClick);
     connect(m_cancelBtn, &QPushButton::clicked, this, [this] { done(kCancelResult); });
+    SetEscapeButton(m_cancelBtn);
+    SetReturnButton(m_okBtn);
     m_edit->installEventFilter(this);
 }
 
@@ -193,17 +195,6 @@ bool TWindowselection::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit && event->type() == QEvent::FocusOut)
         EditExit();
     return TTNKBaseForm::eventFilter(watched, event);
-}
-
-void TWindowselection::keyPressEvent(QKeyEvent *event)
-{
-    // Escape is the Cancel button.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        done(kCancelResult);
-        return;
-    }
-    TTNKBaseForm::keyPressEvent(event);
 }
 
 void TWindowselection::DelBtnClick()

@@ -45,7 +45,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QListWidgetItem *selectedItem() const;

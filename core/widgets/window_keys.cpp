@@ -59,6 +59,13 @@ bool isTextField(const QWidget *control)
     return box && box->isEditable();
 }
 
+// A command that does in the field with the focus what the field's own key does (the main menu's Cut,
+// Copy and Paste): the field keeps its key.
+bool editsInField(const QAction *action)
+{
+    return action->property(TWindowKeys::EditsInField).toBool();
+}
+
 bool isEditingKey(QKeyCombination key)
 {
     const QKeySequence pressed(key);
@@ -347,29 +354,52 @@ void TWindowKeys::Activate(const Decision &mnemonic)
     }
 }
 
+TWindowKeys::Decision TWindowKeys::MdiKey(QMdiArea *area, QKeyCombination key)
+{
+    if (!area || !area->activeSubWindow())
+        return {};
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
+    Verdict verdict = Verdict::Leave;
+    if (key.key() == Qt::Key_F4 && modifiers == Qt::ControlModifier)
+        verdict = Verdict::CloseChild;
+    else if (key.key() == Qt::Key_Tab && modifiers == Qt::ControlModifier)
+        verdict = Verdict::NextChild;
+    else if ((key.key() == Qt::Key_Backtab || key.key() == Qt::Key_Tab) &&
+             modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        verdict = Verdict::PreviousChild;
+    return verdict == Verdict::Leave ? Decision{} : Decision{verdict, nullptr, area};
+}
+
 TWindowKeys::Decision TWindowKeys::Decide(QWidget *control, QKeyCombination key) const
 {
-    if (isTextField(control) && isEditingKey(key))
-        return {};
     QWidget *top = control->window();
     if (qobject_cast<QMenu *>(top))
         return {};
+    QMdiArea *area = mdiAreaOf(top);
+    // The main window's keys for its child windows come before those of the child and its fields.
+    if (Decision mdi = MdiKey(area, key); mdi.verdict != Verdict::Leave)
+        return mdi;
+    // A field keeps the keys that edit its text unless a command claims them: a command of its window,
+    // else of the main menu ("QSO eingeben" on Ctrl+A). The main menu's Cut, Copy and Paste do in the
+    // field what the field does itself, so the field keeps those.
+    const bool editing = isTextField(control) && isEditingKey(key);
+    const auto take = [editing](QAction *a) {
+        return a && !(editing && editsInField(a)) ? Decision{Verdict::Trigger, a} : Decision{};
+    };
     QWidget *form = ActiveForm(control);
     if (QAction *a = FormCommand(form, control, key))
-        return {Verdict::Trigger, a};
-    QMdiArea *area = mdiAreaOf(top);
+        return take(a);
     if (!area) {
         QWidget *mainWindow = mainWindowFor(top);
-        QAction *a = mainWindow ? mainCommand(mainWindow, mdiAreaOf(mainWindow), key) : nullptr;
-        return a ? Decision{Verdict::Trigger, a} : Decision{};
+        return take(mainWindow ? mainCommand(mainWindow, mdiAreaOf(mainWindow), key) : nullptr);
     }
     // Qt would give the letter to the main menu, which shares the top-level window with the child.
     if (form && partOf(control, form))
         if (Decision mnemonic = FormMnemonic(form, key); mnemonic.verdict == Verdict::Mnemonic)
             return mnemonic;
     if (QAction *a = mainCommand(top, area, key))
-        return {Verdict::Trigger, a};
-    if (claimedBehind(area, form, key))
+        return take(a);
+    if (!editing && claimedBehind(area, form, key))
         return {Verdict::ToField, nullptr};
     return {};
 }
@@ -395,12 +425,23 @@ bool TWindowKeys::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const bool takenStands = (m_taken.verdict != Verdict::Trigger || m_taken.action) &&
-                             (m_taken.verdict != Verdict::Mnemonic || m_taken.control);
+                             (m_taken.verdict == Verdict::Leave || m_taken.verdict == Verdict::Trigger ||
+                              m_taken.verdict == Verdict::ToField || m_taken.control);
     Decision decision = key == m_takenKey && takenStands ? m_taken : Decide(control, key);
     m_taken = {};
     m_takenKey = {};
     if (decision.verdict == Verdict::Mnemonic) {
         Activate(decision);
+        return true;
+    }
+    if (auto *area = qobject_cast<QMdiArea *>(decision.control.data())) {
+        // Closed through its frame, so that the window's own close steps run.
+        if (decision.verdict == Verdict::CloseChild && area->activeSubWindow())
+            area->activeSubWindow()->close();
+        else if (decision.verdict == Verdict::NextChild)
+            area->activateNextSubWindow();
+        else if (decision.verdict == Verdict::PreviousChild)
+            area->activatePreviousSubWindow();
         return true;
     }
     if (decision.verdict != Verdict::Trigger || !decision.action)

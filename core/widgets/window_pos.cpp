@@ -7,7 +7,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Window positions
@@ -18,6 +21,7 @@ const char *const kRestoredGeometry = "tnkRestoredGeometry";
 const char *const kPendingPlace = "tnkPendingPlace";
 const char *const kPlaced = "tnkPlaced";
 const char *const kJoining = "tnkJoiningMdiArea";
+const char *const kPanelsHeight = "tnkOptionalPanelsHeight";
 
 // Keeps the restored rectangle of an MDI child, which Qt does not tell once it is maximised.
 class RestoredGeometryTracker : public QObject {
@@ -114,8 +118,12 @@ QString TakePendingWindowPos(QWidget *form)
 
 void SetJoiningMdiArea(QWidget *frame, bool joining)
 {
-    if (frame)
-        frame->setProperty(kJoining, joining ? QVariant(true) : QVariant());
+    if (!frame)
+        return;
+    frame->setProperty(kJoining, joining ? QVariant(true) : QVariant());
+    // Joined: its normal place is kept from now on, so that a window closed maximised stores it.
+    if (!joining && !frame->isWindow())
+        RestoredGeometryTracker::watch(frame);
 }
 
 bool HasRestoredPlace(const QWidget *form)
@@ -130,6 +138,7 @@ QString WindowPosString(const QWidget *form)
     // Never shown: the place it was given is still the one it has.
     if (const QString pending = form->property(kPendingPlace).toString(); !pending.isEmpty())
         return pending;
+    const int panels = form->property(kPanelsHeight).toInt();
     QWidget *window = positionedWindow(form);
     form = window;
     QRect r;
@@ -139,10 +148,16 @@ QString WindowPosString(const QWidget *form)
         r = form->property(kRestoredGeometry).toRect();
     if (!r.isValid())
         r = form->geometry();
+    r.setHeight(std::max(1, r.height() - panels));
+    return WindowPosText(r, form->windowState());
+}
+
+QString WindowPosText(const QRect &r, Qt::WindowStates windowState)
+{
     int state = 2;
-    if (form->windowState() & Qt::WindowMinimized)
+    if (windowState & Qt::WindowMinimized)
         state = 1;
-    else if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    else if (windowState & (Qt::WindowMaximized | Qt::WindowFullScreen))
         state = 3;
     return QStringLiteral("%1,%2,%3,%4,%5").arg(r.width()).arg(r.height()).arg(r.y()).arg(r.x()).arg(state);
 }
@@ -163,6 +178,22 @@ void ApplyWindowPos(QWidget *form, const QString &text)
         return;
     }
     applyPlace(window, t);
+}
+
+void SetOptionalPanelsHeight(QWidget *form, int height)
+{
+    if (form)
+        form->setProperty(kPanelsHeight, height > 0 ? QVariant(height) : QVariant());
+}
+
+QRect ScreenRectOf(const QWidget *form)
+{
+    if (!form)
+        return {};
+    const QWidget *window = positionedWindow(form);
+    if (window->isWindow())
+        return window->frameGeometry();
+    return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
 }
 
 void LoadWindowPos(QWidget *form, const QString &section)

@@ -186,6 +186,8 @@ TWizardForm::TWizardForm(QWidget *parent)
     connect(m_fwd, &QPushButton::clicked, this, [this] { FwdBtnClick(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(wrCancel); });
     connect(m_help, &QPushButton::clicked, this, &TWizardForm::HelpBtnClick);
+    SetEscapeButton(m_cancel);
+    SetReturnButton(m_fwd);
 }
 
 TWizardForm::~TWizardForm()

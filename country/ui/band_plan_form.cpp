@@ -154,6 +154,7 @@ TQRGBandForm::TQRGBandForm(QWidget *parent) : TTNKDialogForm(parent)
     connect(m_alwaysQRG, &QRadioButton::clicked, this, [this] { choose(QRGBandRetry); });
     connect(m_alwaysBand, &QRadioButton::clicked, this, [this] { choose(QDialog::Accepted); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetEscapeButton(cancel);
 }
 
 void TQRGBandForm::choose(int result)

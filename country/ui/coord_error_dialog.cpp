@@ -119,6 +119,7 @@ TCOORDErrForm::TCOORDErrForm(QWidget *parent) : TTNKDialogForm(parent)
         done(CoordLocatorChoice() == 1 ? mrRetry : CoordLocatorChoice() == 2 ? mrOK : mrCancel);
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    SetEscapeButton(CancelBtn);
 }
 
 void TCOORDErrForm::recordChoice()

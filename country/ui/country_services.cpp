@@ -52,7 +52,7 @@ void RegisterCountryServices()
     });
     CtryMainInitializedHook() = [] {
         TMainForm *main = MainForm();
-        return main == nullptr || main->Initialized;
+        return main == nullptr || main->Initialized || main->DatabasesOpened();
     };
 
     // The creation of a log database and the preparation at connect mark the cross table missing.

@@ -412,11 +412,7 @@ QWidget *TCtryTabForm::buildEntitiesPage()
     form->addRow(QStringLiteral("ADIF:"), m_adif);
     layout->addWidget(panel, 1);
     for (QLineEdit *upper : {m_dxccSearch, m_abbr, m_deleted})
-        connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &text) {
-            const int pos = upper->cursorPosition();
-            upper->setText(text.toUpper());
-            upper->setCursorPosition(pos);
-        });
+        upperCaseTyping(upper);
     connect(m_dxccSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_table.Page == TCountryTable::EntitiesPage)
             m_table.DXCCSearch(text);

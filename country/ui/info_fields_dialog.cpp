@@ -10,7 +10,6 @@
 #include "country/info_table.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
@@ -47,12 +46,11 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
     for (int r = 0; r < fields.size(); ++r) {
         if (r >= m_grid->rowCount())
             m_grid->setRowCount(r + 1);
-        auto *name = new QTableWidgetItem(fields[r]);
-        name->setFlags(Qt::ItemIsEnabled);
-        m_grid->setItem(r, 0, name);
+        m_grid->setItem(r, 0, new QTableWidgetItem(fields[r]));
+        MakeFixedCell(m_grid, r, 0);
         m_grid->setItem(r, 1, new QTableWidgetItem(ini->GetValue(fields[r])));
     }
-    m_tables = new TCellChoiceBox(m_grid->viewport());
+    m_tables = new TCellChoiceBox(this);
     m_tables->setObjectName(QStringLiteral("TableBox"));
     m_tables->setMaxVisibleItems(20);
     QStringList names;
@@ -65,8 +63,9 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
     m_tables->addItem(QString());
     m_tables->addItems(infos);
     m_tables->setCurrentIndex(0);
-    m_tables->hide();
-    m_tables->installEventFilter(this);
+    m_tables->AttachToGrid(m_grid, 1);
+    // The first field's cell is current, with the list laid over it, as the window opens.
+    m_grid->setCurrentCell(0, 1);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKBtn"));
     auto *layout = new QVBoxLayout(this);
@@ -75,14 +74,6 @@ TInfoFldsDlg::TInfoFldsDlg(QWidget *parent) : TTNKBaseForm(parent)
     resize(360, 520);
     ini->RestoreWindowPos(this);
 
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (column == 1 && row >= 0)
-            PlaceTableBox(row);
-    });
-    connect(m_tables, &TCellChoiceBox::Chosen, this, [this] {
-        m_grid->setFocus();
-        TableBoxLeft();
-    });
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -90,33 +81,6 @@ TInfoFldsDlg::~TInfoFldsDlg()
 {
     if (fieldsDialogCell() == this)
         fieldsDialogCell() = nullptr;
-}
-
-bool TInfoFldsDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_tables && event->type() == QEvent::FocusOut && m_tables->isVisible() &&
-        !m_tables->view()->isVisible())
-        TableBoxLeft();
-    return TTNKBaseForm::eventFilter(watched, event);
-}
-
-void TInfoFldsDlg::PlaceTableBox(int row)
-{
-    m_row = row;
-    m_tables->setGeometry(m_grid->visualRect(m_grid->model()->index(row, 1)));
-    const QString text = m_grid->item(row, 1) ? m_grid->item(row, 1)->text() : QString();
-    m_tables->setCurrentIndex(text.isEmpty() ? -1 : m_tables->findText(text));
-    m_tables->show();
-    m_tables->setFocus();
-}
-
-void TInfoFldsDlg::TableBoxLeft()
-{
-    m_tables->hide();
-    if (m_row < 0)
-        return;
-    m_grid->item(m_row, 1)->setText(m_tables->currentIndex() < 0 ? QString() : m_tables->currentText());
-    m_row = -1;
 }
 
 void TInfoFldsDlg::CopyGridToSettings()
@@ -131,8 +95,7 @@ void TInfoFldsDlg::CopyGridToSettings()
 
 void TInfoFldsDlg::closeEvent(QCloseEvent *event)
 {
-    if (m_tables->isVisible())
-        TableBoxLeft();
+    m_tables->Leave(true);
     CopyGridToSettings();
     FormINI()->WriteIni();
     TTNKBaseForm::closeEvent(event);

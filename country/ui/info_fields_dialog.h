@@ -20,15 +20,10 @@ public:
 protected:
     void StoreProperties() override { CopyGridToSettings(); }
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void PlaceTableBox(int row);
-    void TableBoxLeft();
-
     QTableWidget *m_grid;
     TCellChoiceBox *m_tables;
-    int m_row = -1;
 };
 
 // Shows the window, creating it when none exists.

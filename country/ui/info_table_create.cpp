@@ -120,11 +120,11 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
         m_grid->setColumnWidth(c, widths[c]);
     m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
     m_grid->setItemDelegateForColumn(4, new TDigitsDelegate(m_grid));
-    m_typeBox = new TCellChoiceBox(m_grid->viewport());
+    m_typeBox = new TCellChoiceBox(this);
     m_typeBox->setObjectName(QStringLiteral("FldTypBox1"));
     m_typeBox->addItems({"Char", "Date", "Integer", "Varchar"});
-    m_typeBox->hide();
-    m_typeBox->installEventFilter(this);
+    // A type is one of the list's; the first stands for an empty or unknown one.
+    m_typeBox->AttachToGrid(m_grid, 2, 0);
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("MemoView"));
     m_memo->setReadOnly(true);
@@ -174,9 +174,11 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     m_std->setVisible(
         SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate")));
     ClearGrid();
+    m_grid->setCurrentCell(1, 1);
 
-    for (QWidget *w : {static_cast<QWidget *>(m_source), static_cast<QWidget *>(m_table->lineEdit()),
-                       static_cast<QWidget *>(m_keys), static_cast<QWidget *>(m_delimiter->lineEdit())})
+    // The boxes have the focus while their text fields take the typing, so their keys reach them first.
+    for (QWidget *w : {static_cast<QWidget *>(m_source), static_cast<QWidget *>(m_table),
+                       static_cast<QWidget *>(m_keys), static_cast<QWidget *>(m_delimiter)})
         w->installEventFilter(this);
     connect(m_source, &QLineEdit::editingFinished, this, [this] {
         if (!m_source->isModified())
@@ -196,16 +198,9 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
         DataFileChosen();
     });
     connect(m_table->lineEdit(), &QLineEdit::editingFinished, this, &TInfoTableCreate::TableNameLeft);
-    connect(m_grid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int previousRow, int) {
-                if (previousRow >= 1 && previousRow != row)
-                    RowLeft(previousRow);
-                if (column == 2 && row >= 1)
-                    PlaceTypeBox(row, column);
-            });
-    connect(m_typeBox, &TCellChoiceBox::Chosen, this, [this] {
-        m_grid->setFocus();
-        TypeBoxLeft();
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (previousRow >= 1 && previousRow != row)
+            RowLeft(previousRow);
     });
     connect(layoutBtn, &QPushButton::clicked, this, &TInfoTableCreate::ShowGrid);
     connect(sqlBtn, &QPushButton::clicked, this, [this] {
@@ -232,10 +227,7 @@ TInfoTableCreate::~TInfoTableCreate()
 
 bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_typeBox && event->type() == QEvent::FocusOut && m_typeBox->isVisible() &&
-        !m_typeBox->view()->isVisible())
-        TypeBoxLeft();
-    if (event->type() == QEvent::KeyPress && watched != m_typeBox) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter moves on as Tab does; the fields' own handling runs as the focus leaves.
@@ -250,14 +242,14 @@ void TInfoTableCreate::ClearGrid()
 {
     for (int r = 1; r < m_grid->rowCount(); ++r) {
         setCell(m_grid, r, 0, QString::number(r));
-        m_grid->item(r, 0)->setFlags(Qt::ItemIsEnabled);
+        MakeFixedCell(m_grid, r, 0);
         for (int c = 1; c <= 4; ++c)
             setCell(m_grid, r, c, QString());
     }
     // Row 0 stays the fixed header row of the layout (row n is field n).
     for (int c = 0; c <= 4; ++c) {
         setCell(m_grid, 0, c, m_grid->horizontalHeaderItem(c)->text());
-        m_grid->item(0, c)->setFlags(Qt::ItemIsEnabled);
+        MakeFixedCell(m_grid, 0, c);
     }
 }
 
@@ -269,7 +261,7 @@ void TInfoTableCreate::SetGridRows(int rows)
     m_grid->setRowCount(rows);
     for (int r = old; r < rows; ++r) {
         setCell(m_grid, r, 0, QString::number(r));
-        m_grid->item(r, 0)->setFlags(Qt::ItemIsEnabled);
+        MakeFixedCell(m_grid, r, 0);
         for (int c = 1; c <= 4; ++c)
             setCell(m_grid, r, c, QString());
     }
@@ -284,28 +276,6 @@ void TInfoTableCreate::RowLeft(int row)
     if (cellText(m_grid, row, 2).isEmpty())
         setCell(m_grid, row, 2, m_typeBox->itemText(0));
     setCell(m_grid, row, 1, NormalizeInfoFieldName(cellText(m_grid, row, 1)));
-}
-
-void TInfoTableCreate::PlaceTypeBox(int row, int column)
-{
-    m_typeRow = row;
-    m_typeColumn = column;
-    const QRect rect = m_grid->visualRect(m_grid->model()->index(row, column));
-    m_typeBox->setGeometry(rect);
-    const int index = m_typeBox->findText(cellText(m_grid, row, column));
-    m_typeBox->setCurrentIndex(index < 0 ? 0 : index);
-    m_typeBox->show();
-    m_typeBox->setFocus();
-}
-
-void TInfoTableCreate::TypeBoxLeft()
-{
-    m_typeBox->hide();
-    if (m_typeRow < 1)
-        return;
-    const int index = m_typeBox->currentIndex();
-    setCell(m_grid, m_typeRow, m_typeColumn, m_typeBox->itemText(index < 0 ? 0 : index));
-    m_typeRow = -1;
 }
 
 void TInfoTableCreate::DataFileChosen()
@@ -371,10 +341,14 @@ void TInfoTableCreate::SaveLayoutFromWindow()
     if (m_util.SourceFile.trimmed().isEmpty())
         return;
     m_util.LayoutList.clear();
-    m_util.LayoutList.append(QStringLiteral("Table=") + m_table->currentText().trimmed());
-    m_util.LayoutList.append(QStringLiteral("KeyField=") + m_keys->text().trimmed());
-    if (!m_delimiter->currentText().isEmpty())
-        m_util.LayoutList.append(QStringLiteral("DelChar=") + m_delimiter->currentText());
+    // A head line without a value is left out.
+    const auto head = [this](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            m_util.LayoutList.append(QString::fromLatin1(key) + u'=' + value);
+    };
+    head("Table", m_table->currentText().trimmed());
+    head("KeyField", m_keys->text().trimmed());
+    head("DelChar", m_delimiter->currentText());
     for (int n = 1; n < m_grid->rowCount(); ++n) {
         const QString name = NormalizeInfoFieldName(cellText(m_grid, n, 1));
         setCell(m_grid, n, 1, name);

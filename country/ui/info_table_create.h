@@ -41,8 +41,6 @@ private:
     void ClearGrid();
     void SetGridRows(int rows);
     void RowLeft(int row);
-    void PlaceTypeBox(int row, int column);
-    void TypeBoxLeft();
     void ShowErrors();
 
     TStatisticInfoTabUtility m_util;
@@ -55,8 +53,6 @@ private:
     TCellChoiceBox *m_typeBox;
     QPlainTextEdit *m_memo;
     QPushButton *m_delete;
-    int m_typeRow = -1;
-    int m_typeColumn = -1;
 };
 
 // Creates and shows the window unless one exists.

@@ -301,7 +301,7 @@ void TInfoEditDlg::Import()
             this, QString(), QStringLiteral("Layout File (*.LOT *.lot)"), false,
             FormatWithText(TranslateText(QStringLiteral("Please select the correct Layout File for %s")),
                            target),
-            info.path());
+            info.path(), QStringLiteral("LOT"));
         if (!chosen.isEmpty() && QFileInfo::exists(chosen)) {
             TStatisticInfoTabUtility reader(DBForm());
             reader.SourceFile = chosen;

@@ -101,8 +101,12 @@ TaddlangForm::TaddlangForm(QWidget *parent) : TTNKDialogForm(parent)
             LangTab.Delete();
         });
     });
-    connect(refresh, &QPushButton::clicked, this,
-            [this, guarded] { guarded([this] { LangTab.Refresh(); }); });
+    // A name typed and not saved is taken first, or dropped when nothing was typed; a refused one
+    // stays for correction and nothing is re-read.
+    connect(refresh, &QPushButton::clicked, this, [this, link, guarded] {
+        if (link->LeaveRecord())
+            guarded([this] { LangTab.Refresh(); });
+    });
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (LangTab.IsEditing())
             LangTab.Cancel();

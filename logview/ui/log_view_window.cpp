@@ -239,6 +239,8 @@ TLogViewWindow::TLogViewWindow(QWidget *parent) : TTNKBaseForm(parent), m_defini
     load->addWidget(m_cancelLoadBtn);
     connect(m_loadAllBtn, &QPushButton::clicked, this, [this] { LoadAllRecords(); });
     connect(m_cancelLoadBtn, &QPushButton::clicked, this, [this] { CancelLoad = true; });
+    // "Cancel Load" is the window's Cancel button: Escape presses it while a load shows it.
+    SetEscapeButton(m_cancelLoadBtn);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -164,6 +164,7 @@ TqsoGrpDLG::TqsoGrpDLG(QWidget *parent) : TTNKBaseForm(parent)
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    SetEscapeButton(CancelBtn);
 
     m_groups.Open();
     if (m_groups.IsEmpty())

@@ -232,6 +232,7 @@ void TQueryDialog::BuildControls()
     connect(saveAs, &QPushButton::clicked, this, &TQueryDialog::SaveAsClick);
     connect(ok, &QPushButton::clicked, this, &TQueryDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &TQueryDialog::reject);
+    SetEscapeButton(cancel);
 }
 
 void TQueryDialog::ShowCaption()
@@ -488,7 +489,7 @@ void TQueryDialog::accept()
 
 void TQueryDialog::reject()
 {
-    // Escape inside another window is that window's: the page itself never goes away.
+    // Inside another window a reject is that window's: the page itself never goes away.
     if (m_embedded) {
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
             if (auto *outer = qobject_cast<QDialog *>(w)) {

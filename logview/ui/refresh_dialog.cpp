@@ -105,6 +105,7 @@ TRefreshForm::TRefreshForm(QWidget *parent) : TTNKDialogForm(parent)
     layout->addLayout(buttons);
     connect(refresh, &QPushButton::clicked, this, &TRefreshForm::RefreshBtnClick);
     connect(cancel, &QPushButton::clicked, this, &TRefreshForm::CancelBtnClick);
+    SetEscapeButton(cancel);
 }
 
 QCheckBox *TRefreshForm::Box(const char *name) const

@@ -127,6 +127,9 @@ TsrwReportWindow::TsrwReportWindow(TReportRun &bound, TReportRun &copy, QWidget 
     connect(save, &QPushButton::clicked, this, &TsrwReportWindow::Save);
     connect(saveAs, &QPushButton::clicked, this, &TsrwReportWindow::SaveAs);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the window as its Close button does, asking first about changes; from every page,
+    // the query builder's too.
+    SetEscapeStep([this] { reject(); });
 }
 
 // The working copy may be gone by now: the component frees it when the window closes.

@@ -309,11 +309,11 @@ void TStylesHandlerForm::DeleteUser()
 
 void TStylesHandlerForm::SaveToFile()
 {
-    const QString name =
-        ChooseFileName(this, QString(), QStringLiteral("*.ini"), true, QString(), m_fileFolder);
+    const QString name = ChooseFileName(this, QString(), QStringLiteral("*.ini"), true, QString(),
+                                        m_fileFolder, QStringLiteral("ini"));
     if (name.isEmpty())
         return;
-    WriteStyleFile(name.contains(QLatin1Char('.')) ? name : name + QStringLiteral(".ini"), m_user.Sheets);
+    WriteStyleFile(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".ini") : name, m_user.Sheets);
 }
 
 void TStylesHandlerForm::LoadFromFile(const QString &fileName)

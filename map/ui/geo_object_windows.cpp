@@ -4,6 +4,8 @@
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "map/geo_object_file.h"
 #include "map/ui/map_controls.h"
@@ -138,8 +140,11 @@ TEditGeoObjDlg::TEditGeoObjDlg(TGlobe4 &map, TGeoDataObject *object, const QRect
 void TEditGeoObjDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!fOpener.isNull())
-        move(fOpener.left() + fOpener.width() - width(), fOpener.top() + fOpener.height() - height());
+    if (!fOpener.isNull()) {
+        const QSize size = frameGeometry().size();
+        move(fOpener.left() + fOpener.width() - size.width(),
+             fOpener.top() + fOpener.height() - size.height());
+    }
 }
 
 void TEditGeoObjDlg::FillGrid()
@@ -489,8 +494,8 @@ void TWrldMapObjects::EditEntry()
         TGeoDataObject *o = EntryObject(fEntryIndex);
         if (!o)
             return;
-        TEditGeoObjDlg dialog(fMap, o, frameGeometry(), this);
-        if (dialog.exec() != QDialog::Rejected && dialog.Object())
+        TEditGeoObjDlg dialog(fMap, o, ScreenRectOf(this), this);
+        if (ExecModalDialog(dialog) != QDialog::Rejected && dialog.Object())
             fMap.LocateToObject(*dialog.Object());
         const int index = fEntryIndex;
         RefreshLayers();

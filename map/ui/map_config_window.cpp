@@ -4,6 +4,7 @@
 #include "core/base/help_topics.h"
 #include "core/base/program_environment.h"
 #include "core/base/translate.h"
+#include "core/widgets/dialog_presenter.h"
 #include "map/geo_object_file.h"
 #include "map/layer_file.h"
 #include "map/ui/map_controls.h"
@@ -44,9 +45,18 @@ TwrldMapConfigForm::TwrldMapConfigForm(TGlobe4 &map, QWidget *parent) : TTNKDial
     setWindowTitle(TranslateText(S("World Map Configuration")));
     SetWindowHelpKeyword(this, tnk::help::At(tnk::help::WorldMap, "Configuration"));
     setSizeGripEnabled(true);
-    ChooseFile = [this](const QString &title, const QString &filter, const QString &name, bool save) {
-        return save ? QFileDialog::getSaveFileName(this, title, name, filter)
-                    : QFileDialog::getOpenFileName(this, title, name, filter);
+    ChooseFile = [this](const QString &title, const QString &filter, const QString &name, bool save,
+                        const QString &defaultExt) {
+        QFileDialog dialog(this, title, QString(), filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(defaultExt);
+        if (!name.isEmpty())
+            dialog.selectFile(name);
+        if (ExecModalDialog(dialog) != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
     };
     ChooseMapFiles = [this] {
         return QFileDialog::getOpenFileNames(
@@ -297,7 +307,7 @@ void TwrldMapConfigForm::SaveLayerAsLYR()
     const QString name = ProgramDir() + info.completeBaseName() + S(".LYR");
     const QString file =
         ChooseFile(TranslateText(S("Save to .LYR file")),
-                   TranslateText(S("Layer Files")) + S(" (*.LYR);;All Files (*)"), name, true);
+                   TranslateText(S("Layer Files")) + S(" (*.LYR);;All Files (*)"), name, true, QString());
     if (file.isEmpty())
         return;
     QString error;
@@ -310,9 +320,9 @@ void TwrldMapConfigForm::LoadEnvironment()
     QString name = fMap.EnvironmentFile;
     if (name.isEmpty())
         name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + S(".ENV");
-    const QString file =
-        ChooseFile(TranslateText(S("Open Worldmap Environment Files ")),
-                   TranslateText(S("Worldmap Environment Files")) + S(" (*.env *.ENV)"), name, false);
+    const QString file = ChooseFile(TranslateText(S("Open Worldmap Environment Files ")),
+                                    TranslateText(S("Worldmap Environment Files")) + S(" (*.env *.ENV)"),
+                                    name, false, S("env"));
     if (file.isEmpty())
         return;
     if (!QFileInfo::exists(file)) {
@@ -334,7 +344,7 @@ void TwrldMapConfigForm::SaveEnvironmentFile()
 {
     const QString file = ChooseFile(TranslateText(S("Save Worldmap Environment Files ")),
                                     TranslateText(S("Worldmap Environment Files")) + S(" (*.env)"),
-                                    fMap.EnvironmentFile, true);
+                                    fMap.EnvironmentFile, true, S("env"));
     if (file.isEmpty())
         return;
     QString error;
@@ -346,7 +356,7 @@ void TwrldMapConfigForm::ChooseTexture()
 {
     // Cancel takes the texture away
     fMap.SurfaceTextureName = ChooseFile(TranslateText(S("Open Texture file")), S("Bitmap files (*.bmp)"),
-                                         fMap.SurfaceTextureName, false);
+                                         fMap.SurfaceTextureName, false, S("bmp"));
     fMap.RequestRedraw();
 }
 
@@ -386,7 +396,7 @@ void TwrldMapConfigForm::OpenProperties()
         return;
     try {
         TfPolygonSetup dialog(fMap, *layer, this);
-        dialog.exec();
+        ExecModalDialog(dialog);
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }

@@ -38,8 +38,10 @@ public:
     void OpenProperties();
     void ApplyOK();
 
-    // File choices, replaceable by tests: the chosen file(s), empty for Cancel.
-    std::function<QString(const QString &title, const QString &filter, const QString &name, bool save)>
+    // File choices, replaceable by tests: the chosen file(s), empty for Cancel. A name typed without an
+    // extension gets defaultExt when one is given.
+    std::function<QString(const QString &title, const QString &filter, const QString &name, bool save,
+                          const QString &defaultExt)>
         ChooseFile;
     std::function<QStringList()> ChooseMapFiles;
 

@@ -33,7 +33,6 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -97,27 +96,6 @@ const char *const ProjectionNames[] = {
 const char *const ProjectionClasses[] = {
     "TSphericalPrj",    "TCartesianPrj", "TMercatorPrj",  "TAzimuthal2EquidistantPrj",
     "TCylEqualAreaPrj", "TPetersPrj",    "TSinusoidalPrj"};
-
-// A child of the main window's MDI area, or a window of its own; the contents stay.
-void applyWindowStyle(QWidget *form, bool standalone)
-{
-    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
-    if (!standalone) {
-        if (sub)
-            sub->show();
-        else
-            ShowAsMdiChild(form);
-        return;
-    }
-    if (sub) {
-        const QSize size = sub->size();
-        sub->setWidget(nullptr);
-        sub->deleteLater();
-        form->setParent(nullptr, Qt::Window);
-        form->resize(size);
-    }
-    form->show();
-}
 
 } // namespace
 
@@ -588,7 +566,7 @@ void TMapForm::SetWindowStyle(bool standalone)
 {
     fStandalone = standalone;
     fStyleAction->setText(TranslateText(standalone ? S("Child Window") : S("Standalone Window")));
-    applyWindowStyle(this, standalone);
+    SetFreeWindow(this, standalone);
     fIni->WriteBool(S("WindowStyle"), standalone);
 }
 
@@ -626,9 +604,8 @@ void TMapForm::ShowObjectsWindow()
 {
     if (!fObjects)
         fObjects = new TWrldMapObjects(Map());
-    applyWindowStyle(fObjects, false);
-    fObjects->show();
-    fObjects->raise();
+    // Chosen again while open: it comes to the front.
+    ShowAsMdiChild(fObjects);
 }
 
 void TMapForm::ExportObjectAt(const QPoint &pos)
@@ -703,7 +680,7 @@ TMapForm *OpenMapWindow(const QString &configName)
     if (TMapForm *w = theWindow())
         return w;
     auto *window = new TMapForm(nextConfigName());
-    applyWindowStyle(window, window->WindowStyle());
+    SetFreeWindow(window, window->WindowStyle());
     return window;
 }
 

@@ -302,8 +302,8 @@ TfPolygonSetup::TfPolygonSetup(TGlobe4 &map, TGlobeLayer &layer, QWidget *parent
         const TGlobeLayer *owner = fGlobe->Map().ClickedLayer();
         fName->setText((owner ? owner->Name : QString()) + S(": ") + object->Title);
     });
-    connect(fPresenters, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { ChoosePresenter(fPresenters->row(item)); });
+    // The highlighted presenter is the edited one, whether the mouse or the keys moved there.
+    connect(fPresenters, &QListWidget::currentRowChanged, this, &TfPolygonSetup::ChoosePresenter);
     connect(fPenWidth, &QSpinBox::valueChanged, this, &TfPolygonSetup::setPenWidth);
     connect(fPenStyle, &QComboBox::activated, this, [this](int i) {
         if (fWorking) {
@@ -666,13 +666,14 @@ void TfPolygonSetup::Apply()
 
 void TfPolygonSetup::ChoosePresenter(int row)
 {
-    if (!fWorking)
+    if (!fWorking || row == fRow || row < 0 || row >= int(fPreview->Presenters.size()))
         return;
     TMessageBoxRequest ask;
     ask.icon = TMsgBox::Warning;
     ask.text = TranslateText(S("Do you want to saves any changes made to the Presenter: ")) + fWorking->Name;
     ask.buttons = TMsgBox::Yes | TMsgBox::No | TMsgBox::Cancel;
     const TMsgBox::StandardButton answer = ShowMessageBox(this, ask);
+    const QSignalBlocker quiet(fPresenters);
     if (answer == TMsgBox::Cancel) {
         fPresenters->setCurrentRow(fRow);
         return;
@@ -682,8 +683,6 @@ void TfPolygonSetup::ChoosePresenter(int row)
     else
         // the changes go: the preview takes the real presenter back
         fPreview->Presenters[fRow] = fLayer.Presenters[fRow]->Clone();
-    if (row < 0 || row >= int(fPreview->Presenters.size()))
-        return;
     fRow = row;
     fWorking = fPreview->Presenters[row].get();
     fPresenters->setCurrentRow(row);

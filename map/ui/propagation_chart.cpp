@@ -15,6 +15,7 @@
 #include "map/propagation.h"
 #include "map/ui/propagation_parameters.h"
 #include "map/ui/sunspot_update.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/jet/jet_types.h"
 
 #include <QCategoryAxis>
@@ -162,7 +163,6 @@ TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("DateEdit"));
     m_date->setDisplayFormat(ShortDateFormat(ProgramValues()));
-    m_date->setCalendarPopup(true);
     auto *fluxLabel = new QLabel(QStringLiteral("SFI:"), this);
     m_ssn = new QLineEdit(this);
     m_ssn->setObjectName(QStringLiteral("SsnEdit"));
@@ -221,6 +221,9 @@ TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     connect(m_param, &QPushButton::clicked, this, &TPPChartForm::ParamBtnClick);
     for (QWidget *w : std::initializer_list<QWidget *>{m_call, m_date, m_ssn})
         w->installEventFilter(this);
+    // Typed as every date box of the program; it watches the box before this window does, so that
+    // the date is complete (or refused) when the prediction takes it.
+    tnk::dataset::TDateTimeTyping::Attach(m_date, false);
 
     m_ini = new TFormINI(this);
     m_ini->SetSection(configName);

@@ -435,12 +435,23 @@ QString engineMessage(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+QString mainFileOf(sqlite3 *db)
+{
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return file ? QString::fromUtf8(file) : QString();
+}
+
 void throwEngineError(sqlite3 *db, const QString &sql, int code)
 {
     const StatementStop stop = stopOf(db);
-    if (stop != StatementStop::None)
-        throw StatementStopped(stop, engineMessage(db), sql, code);
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql, code);
+    if (stop != StatementStop::None) {
+        StatementStopped stopped(stop, engineMessage(db), sql, code);
+        stopped.setFileName(mainFileOf(db));
+        throw stopped;
+    }
+    DbError error(QString::fromUtf8(sqlite3_errmsg(db)), sql, code);
+    error.setFileName(mainFileOf(db));
+    throw error;
 }
 
 void refuseWhileHeld(sqlite3 *db)

@@ -83,6 +83,8 @@ private:
 QString engineMessage(sqlite3 *db);
 // Throws StatementStopped when the guard of `db` stopped it, else DbError with the engine's message.
 [[noreturn]] void throwEngineError(sqlite3 *db, const QString &sql, int code);
+// The file of the handle's main database; empty for none or a database in memory.
+QString mainFileOf(sqlite3 *db);
 void refuseWhileHeld(sqlite3 *db);
 // The connection closes: its guard lets go of it.
 void forgetGuardOf(sqlite3 *db);

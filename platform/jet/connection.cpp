@@ -787,7 +787,9 @@ void Connection::fail(const QString &context, const QString &sql) const
     const int code = sqlite3_extended_errcode(m_db);
     if (context.isEmpty())
         throwEngineError(m_db, sql, code);
-    throw DbError(context + QStringLiteral(": ") + engineMessage(m_db), sql, code);
+    DbError error(context + QStringLiteral(": ") + engineMessage(m_db), sql, code);
+    error.setFileName(mainFileOf(m_db));
+    throw error;
 }
 
 void Connection::ensureOpen() const

@@ -21,11 +21,15 @@ public:
     QString sql() const { return m_sql; }
     // sqlite3 result code (extended), 0 when the error is our own.
     int code() const { return m_code; }
+    // The database file of the connection the engine failed on; empty when not known.
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
 
 private:
     QString m_message;
     QString m_sql;
     int m_code = 0;
+    QString m_fileName;
 };
 
 // Whether the error is the engine's "database or disk is full": no statement is at fault, the disk is.

@@ -168,9 +168,9 @@ void TRACBOptiondialog::build()
     // judged when the field is left: a mask set while typing would empty the field at the next key
     connect(m_qrzUrl, &QLineEdit::editingFinished, this, [this] { MaskIfPassword(m_qrzUrl); });
     connect(m_browse, &QPushButton::clicked, this, [this] {
-        const QString file =
-            ChooseFileName(this, m_cdEdit->text(), QStringLiteral("Callbook (*.DAT);;alle Dateien (*)"),
-                           false, TranslateText(QStringLiteral("CD-Callbook")));
+        const QString file = ChooseFileName(
+            this, m_cdEdit->text(), QStringLiteral("Callbook (*.DAT);;alle Dateien (*)"), false,
+            TranslateText(QStringLiteral("CD-Callbook")), QString(), QStringLiteral("Dat"));
         if (!file.isEmpty())
             m_cdEdit->setText(file);
     });

@@ -43,6 +43,7 @@ TDeleteProgressForm::TDeleteProgressForm(QWidget *parent) : TTNKDialogForm(paren
           static_cast<QWidget *>(ProgressBar), static_cast<QWidget *>(CancelBtn)})
         layout->addWidget(w);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelRequested = true; });
+    SetEscapeButton(CancelBtn);
 }
 
 void TDeleteProgressForm::showEvent(QShowEvent *event)

@@ -174,6 +174,7 @@ TMyCondForm::TMyCondForm(tnk::jet::Connection &connection, QWidget *parent)
         m_editor->CancelAll();
         done(Rejected);
     });
+    SetEscapeButton(CancelBtn);
     ShowPage(PageQTH);
     resize(760, 460);
 }

@@ -30,6 +30,7 @@ TQSLMCreateIXForm::TQSLMCreateIXForm(QWidget *parent)
     layout->addWidget(m_gauge, 4, 0, 1, 2);
     layout->addWidget(cancel, 5, 1, Qt::AlignRight);
     connect(cancel, &QPushButton::clicked, this, &TQSLMCreateIXForm::reject);
+    SetEscapeButton(cancel);
 }
 
 void TQSLMCreateIXForm::Start(int totalRecords)

@@ -147,6 +147,10 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_entry->ReadSettings();
     BuildControls();
     RefreshBandModeLists();
+    // Escape starts a new QSO, from any field of the window and of the forms on its pages; Return moves
+    // on to the next field.
+    SetEscapeStep([this] { EscapeStep(); });
+    SetReturnStep([this] { focusNextChild(); });
 
     connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
@@ -604,11 +608,8 @@ void TQSOEdit::showEvent(QShowEvent *event)
         ShowBandAndMode();
         QFont font = this->font();
         setFont(m_settings->ReadFont(S("FormFont"), font));
-        // A stored height is that of a window without its optional panels; a window without one was
-        // sized with the panels it shows.
-        if (m_settings->GetValue(S("WindowPos")).isEmpty())
-            m_arrangedPanelsHeight = PanelsHeight();
-        ArrangePanels();
+        m_firstShowDone = true;
+        PlaceTaken();
         // Questions come once the window stands initialised in front of the operator.
         QTimer::singleShot(0, this, [] { EnsureCallBook(SettingsIni(), ProgramValues(), true); });
     }
@@ -964,6 +965,18 @@ void TQSOEdit::StoreProperties()
     m_entry->SaveWindowSettings();
 }
 
+void TQSOEdit::EscapeStep()
+{
+    TQSOEntry &e = *m_entry;
+    WritePending();
+    if (e.IsNewMode())
+        e.ResetEntry(true);
+    else
+        e.EnterNewMode(true);
+    m_logBinder->Refresh();
+    m_qthBinder->Refresh();
+}
+
 bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
 {
     TQSOEntry &e = *m_entry;
@@ -983,13 +996,9 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
         focusNextChild();
         return true;
     case Qt::Key_Escape:
-        WritePending();
-        if (e.IsNewMode())
-            e.ResetEntry(true);
-        else
-            e.EnterNewMode(true);
-        m_logBinder->Refresh();
-        m_qthBinder->Refresh();
+        if (event->modifiers() != Qt::NoModifier)
+            return false;
+        EscapeStep();
         return true;
     case Qt::Key_F8:
         WritePending();
@@ -1114,7 +1123,11 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 
 void TQSOEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!PreviewKey(this, event))
+    // Escape and Return reach the base, which runs the window's steps for them (also from the forms on
+    // its pages).
+    const int key = event->key();
+    const bool baseKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (baseKey || !PreviewKey(this, event))
         TTNKBaseForm::keyPressEvent(event);
 }
 
@@ -1132,13 +1145,10 @@ void TQSOEdit::closeEvent(QCloseEvent *event)
     if (e.QSLPage().RulesChanged)
         QsoEntryServices().SaveQSLRules();
     e.SaveWindowSettings();
-    // The stored layout is that of a window without its optional panels: the next window opens
-    // without them.
+    // The next window opens without the round and CW panels. The stored place leaves every optional
+    // panel out, whatever state the window is in: the window itself keeps its height.
     RoundPanelShown = false;
     m_links->CWPanelShown = false;
-    if (m_satPanel)
-        m_satPanel->hide();
-    ArrangePanels();
     m_settings->StoreWindowPos(this);
     m_settings->WriteIni();
     event->accept();
@@ -1166,9 +1176,15 @@ bool CreateQSOEditForm()
                              [window](Qt::WindowStates before, Qt::WindowStates now) {
                                  if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
                                      window->WindowActivated();
+                                 // Normal again: the panels shown meanwhile are fitted to its normal
+                                 // place, once the frame has taken it back.
+                                 const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;
+                                 if ((before & sized) && !(now & sized))
+                                     QMetaObject::invokeMethod(window, &TQSOEdit::ArrangePanels,
+                                                               Qt::QueuedConnection);
                              });
         // Once the window sits in its MDI frame, so that the frame takes the stored place.
-        window->FormSettings()->RestoreWindowPos(window);
+        window->RestorePlace();
         window->Entry().EnterNewMode(true);
         // The page the window was closed on.
         window->ShowPage(window->Entry().NotebookPage);

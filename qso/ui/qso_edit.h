@@ -113,6 +113,8 @@ public:
     // Shows the round panel and the CW panel as their flags say (the CW panel's flag is the links'),
     // and fits the window's height.
     void ArrangePanels();
+    // The place the window was left at, once it sits in its MDI frame: the panels it shows add to it.
+    void RestorePlace();
     bool RoundPanelShown = false;
     // F4: round support on or off; switching it on opens the round window unless it is open.
     void SwapRoundSupport();
@@ -152,6 +154,8 @@ private:
     void ApplyTabPositions();
     // A key of the window's preview; true when handled.
     bool PreviewKey(QObject *control, QKeyEvent *event);
+    // Escape: a new QSO in place of the one being entered or edited.
+    void EscapeStep();
     void ShowTimeEditing();
     void WritePending();
     void BuildPages();
@@ -252,9 +256,13 @@ private:
     QComboBox *m_satName = nullptr;
     QCheckBox *m_incomplete = nullptr;
     bool m_arrangingPanels = false;
-    // What the shown optional panels took of the window's height when they were last arranged.
+    // What the shown optional panels took of the window's normal height when they were last arranged.
     int m_arrangedPanelsHeight = 0;
+    // The window was given a stored place: that of the window without its optional panels.
+    bool m_placeStored = false;
     int PanelsHeight() const;
+    // The window stands at its place: the panels it shows are fitted to it from now on.
+    void PlaceTaken();
     bool m_satFieldGuard = false;
 };
 

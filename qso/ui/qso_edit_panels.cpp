@@ -14,6 +14,8 @@
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/window_pos.h"
+#include "core/widgets/window_settings.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/widgets/binder.h"
 #include "platform/grid/widgets/db_grid.h"
@@ -305,18 +307,38 @@ void TQSOEdit::ArrangePanels()
     if (m_cwPanel)
         m_cwPanel->setVisible(m_links && m_links->CWPanelShown);
     // The window grows and shrinks by the panels; the notebook keeps the height the operator gave it.
-    // A window not shown yet takes its height when it is shown.
-    if (isVisible()) {
+    // A window not shown yet takes its height when it stands at its place; a maximised or minimised one
+    // when it stands normal again.
+    QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
+    if (m_firstShowDone && isVisible() &&
+        !(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // The window's minimum follows the panels now, not those shown before.
         if (layout())
             layout()->activate();
         const int panels = PanelsHeight();
-        QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
         if (panels != m_arrangedPanelsHeight)
             frame->resize(frame->width(), frame->height() + panels - m_arrangedPanelsHeight);
         m_arrangedPanelsHeight = panels;
     }
+    // The stored place is that of the window without them.
+    SetOptionalPanelsHeight(this, m_arrangedPanelsHeight);
     m_arrangingPanels = false;
+}
+
+void TQSOEdit::RestorePlace()
+{
+    m_settings->RestoreWindowPos(this);
+    m_placeStored = HasRestoredPlace(this);
+    // A window of its own takes the place when it is shown.
+    if (m_firstShowDone && isVisible())
+        PlaceTaken();
+}
+
+void TQSOEdit::PlaceTaken()
+{
+    // Without a stored place the window was sized with the panels it shows.
+    m_arrangedPanelsHeight = m_placeStored ? 0 : PanelsHeight();
+    ArrangePanels();
 }
 
 // ---- round support --------------------------------------------------------------------------------

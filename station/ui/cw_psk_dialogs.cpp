@@ -129,6 +129,7 @@ TCWINIT::TCWINIT(int kind, QWidget *parent) : TTNKDialogForm(parent), m_kind(kin
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetEscapeButton(cancel);
     connect(dirBtn, &QPushButton::clicked, this, &TCWINIT::browse);
     connect(m_dirEdit, &QLineEdit::editingFinished, this, [this] {
         if (!sameFolder(AddBackslash(m_dirEdit->text()), m_currentDir) && !m_dirEdit->text().isEmpty())
@@ -397,6 +398,7 @@ TPSKSelectDialog::TPSKSelectDialog(QWidget *parent) : TTNKDialogForm(parent)
     });
     connect(ok, &QPushButton::clicked, this, &TPSKSelectDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetEscapeButton(cancel);
 }
 
 TPSKSelectDialog::~TPSKSelectDialog() = default;

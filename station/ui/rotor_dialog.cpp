@@ -11,6 +11,7 @@
 #include "core/widgets/windows_program_note.h"
 #include "station/rotor_control.h"
 #include "station/serial_rotors.h"
+#include "station/ui/rotor_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,6 +359,14 @@ void TRotorINIT::HandleProgramCommand(tnk::messages::WParam code, tnk::messages:
 
 bool ShowRotorSettingsDialog()
 {
-    TRotorINIT dialog(ProgramValues().MainWindowHandle);
-    return ExecModalDialog(dialog) == QDialog::Accepted;
+    bool accepted = false;
+    {
+        TRotorINIT dialog(ProgramValues().MainWindowHandle);
+        accepted = ExecModalDialog(dialog) == QDialog::Accepted;
+    }
+    // The dialog made a new controller, however it was closed: an open rotor window takes it up as
+    // on its activation, whichever window the main window activates next.
+    if (TRotorDisplay *display = RotorDisplay())
+        display->Activate();
+    return accepted;
 }

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -54,7 +55,8 @@ TRotorDisplay::TRotorDisplay(QWidget *parent) : TTNKBaseForm(parent)
     grid->addWidget(m_elevationLabel, 1, 0);
     m_elevation = new QLineEdit(this);
     m_elevation->setObjectName(QStringLiteral("ElevationEdit"));
-    m_elevation->setMaxLength(3);
+    // A GS-232 reports the elevation in four digits ("+0123+0045"); the field shows it whole.
+    m_elevation->setMaxLength(5);
     grid->addWidget(m_elevation, 1, 1);
     auto *turn = new QPushButton(QStringLiteral("drehen"), this);
     turn->setObjectName(QStringLiteral("Button1"));
@@ -116,8 +118,25 @@ void TRotorDisplay::Activate()
 void TRotorDisplay::changeEvent(QEvent *event)
 {
     TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // Only a free window hears of its activation; inside the main window its frame tells.
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
         Activate();
+}
+
+bool TRotorDisplay::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        if (m_frame)
+            disconnect(m_frame, nullptr, this, nullptr);
+        m_frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+        if (m_frame)
+            connect(m_frame, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates before, Qt::WindowStates now) {
+                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                            Activate();
+                    });
+    }
+    return TTNKBaseForm::event(event);
 }
 
 void TRotorDisplay::showEvent(QShowEvent *event)

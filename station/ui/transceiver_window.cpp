@@ -65,8 +65,11 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
     auto *qrg = new TQRGSpin(this);
     m_qrg = qrg;
     m_qrg->setObjectName(QStringLiteral("QRGEdit"));
+    // The spin box holds the focus and hands the keys to its inner line edit itself: its focus is
+    // the field's; a key may reach either.
     m_qrg->installEventFilter(this);
-    m_qrg->findChild<QLineEdit *>()->installEventFilter(this);
+    m_qrgEdit = m_qrg->findChild<QLineEdit *>();
+    m_qrgEdit->installEventFilter(this);
     qrg->OnStep = [this] { m_editing = true; };
     m_mode = new QLineEdit(this);
     m_mode->setObjectName(QStringLiteral("ModeEdit"));
@@ -117,9 +120,6 @@ TTXForm::TTXForm(QWidget *parent) : TTNKBaseForm(parent)
         m_modeList->addItem(mode);
     }
     m_normalHeight = height();
-    // Opening the window is no typing: the field takes the rig's values until it is entered.
-    set->setFocus();
-
     // Opening the window is no typing: the field shows the rig's values until it is entered.
     set->setFocus();
     connect(set, &QPushButton::clicked, this, &TTXForm::SetClicked);
@@ -140,17 +140,24 @@ TTXForm::~TTXForm()
 
 bool TTXForm::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::FocusIn:
+    if (event->type() == QEvent::KeyPress && watched == m_qrgEdit)
         m_editing = true;
-        break;
-    case QEvent::FocusOut:
-        if (watched == m_qrg->findChild<QLineEdit *>() && m_editing)
-            SetClicked();
-        break;
-    default:
-        break;
+    if (watched == m_qrg) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::FocusIn:
+            m_editing = true;
+            break;
+        case QEvent::FocusOut: {
+            // Another program or a menu taking the focus is no leaving of the field.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (m_editing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                SetClicked();
+            break;
+        }
+        default:
+            break;
+        }
     }
     return TTNKBaseForm::eventFilter(watched, event);
 }

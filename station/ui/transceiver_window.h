@@ -35,6 +35,7 @@ private:
 
     TFormINI *m_ini = nullptr;
     QSpinBox *m_qrg = nullptr;
+    QLineEdit *m_qrgEdit = nullptr; // inside m_qrg
     QLineEdit *m_mode = nullptr;
     QWidget *m_buttons = nullptr;
     QListWidget *m_modeList = nullptr;

@@ -230,7 +230,7 @@ void TPivotWindow::LoadDefinition(const QString &fileName)
         name =
             ChooseFileName(this, QString(), TranslateText(QStringLiteral("Kreuztabellen-Definitionen|*.PVT")),
                            false, TranslateText(QStringLiteral("Laden eine Kreuztabellen Definition")),
-                           ProgramDir() + QStringLiteral("Reports"));
+                           ProgramDir() + QStringLiteral("Reports"), QStringLiteral("PVT"));
         if (name.isEmpty())
             return;
     }

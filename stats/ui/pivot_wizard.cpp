@@ -48,7 +48,8 @@ QString LoadTitle()
 // Replaces the store with the file's lines; false when the operator cancelled or it cannot be read.
 bool LoadStore(QWidget *page, TAbstractWizardCtrl *controller, const QString &folder)
 {
-    const QString file = ChooseFileName(page, QString(), FileFilter(), false, LoadTitle(), folder);
+    const QString file =
+        ChooseFileName(page, QString(), FileFilter(), false, LoadTitle(), folder, QStringLiteral("PVT"));
     if (file.isEmpty() || !controller)
         return false;
     QStringList lines;
@@ -643,7 +644,7 @@ void TWIZPIVOT5Form::SaveDefinition()
         return;
     QString file = ChooseFileName(this, QString(), FileFilter(), true,
                                   QStringLiteral("Kreuztabellendefinitionen speichern"),
-                                  ProgramDir() + QStringLiteral("Reports"));
+                                  ProgramDir() + QStringLiteral("Reports"), QStringLiteral("PVT"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())

@@ -109,7 +109,9 @@ TQuickViewForm::TQuickViewForm(const QString &windowName, QWidget *parent) : TTN
 
     m_ini = new TFormINI(this);
     m_ini->SetGroup(S("QUICKVIEW"));
-    m_ini->SetSection(windowName);
+    // Opened without a name, it reads the section of its statistic, where it writes once loaded.
+    m_ini->SetSection(windowName == QLatin1String("Default") && !m_statName.isEmpty() ? m_statName
+                                                                                      : windowName);
     m_ini->ReadIni();
     SetFormINI(m_ini);
     m_ini->ReadStatisticColors(m_colors, S("QUICKVIEW"));
@@ -145,6 +147,8 @@ TQuickViewForm::TQuickViewForm(const QString &windowName, QWidget *parent) : TTN
 
     m_ownReport = std::make_unique<TStatReportList>();
     m_report = m_ownReport.get();
+    m_ini->RestoreWindowPos(this);
+    m_placeRestored = HasRestoredPlace(this);
     tnk::messages::post(this, MsgProgramCommand, 2, 0);
 }
 
@@ -226,10 +230,14 @@ void TQuickViewForm::LayoutTable()
     const int height = (metrics.height() + 6) * rows + widestGroup + 12 + m_keyLabel->sizeHint().height() + 6;
     const QSize client(std::max(width, 120), height);
     layout()->activate(); // the window's minimum follows the table's before it is sized
-    // a frame of the main window keeps the size it opened with unless told
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->resize(client + (sub->size() - size()));
-    resize(client);
+    // Reopened, it keeps the size it was left at; a new layout of the table fits the window to it.
+    if (!m_placeRestored) {
+        // a frame of the main window keeps the size it opened with unless told
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->resize(client + (sub->size() - size()));
+        resize(client);
+    }
+    m_placeRestored = false;
     m_ready = true;
 }
 

@@ -86,6 +86,8 @@ private:
     qint32 m_modeID = 0;
     int m_lookups = 0;
     bool m_ready = false;
+    // Given the place and size it was left at: its first layout keeps them.
+    bool m_placeRestored = false;
     QLabel *m_keyLabel = nullptr;
     QTableView *m_table = nullptr;
     TQuickViewModel *m_model = nullptr;

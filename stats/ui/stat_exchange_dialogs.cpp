@@ -107,7 +107,7 @@ TStatExportdlg::TStatExportdlg(QWidget *parent) : QDialog(parent)
         const QString chosen =
             ChooseFileName(this, WithIns(m_file->text()),
                            TranslateText(QStringLiteral("STATEXP")) + QStringLiteral("(*.INS)|*.INS"), true,
-                           TranslateText(QStringLiteral("STATINSFILE")));
+                           TranslateText(QStringLiteral("STATINSFILE")), QString(), QStringLiteral("INS"));
         m_file->setText(chosen);
         FileNameChanged();
     });

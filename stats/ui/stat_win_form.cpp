@@ -258,6 +258,7 @@ TStatwinForm::TStatwinForm(const QString &windowName, QWidget *parent) : TTNKBas
         setWindowTitle(description);
     m_ini->ReadStatisticColors(m_colors, S("STATISTIC"));
     BuildControls();
+    m_ini->RestoreWindowPos(this);
     m_report = std::make_unique<TStatReportList>();
     tnk::messages::post(this, MsgProgramCommand, 2, 0);
 }
@@ -431,7 +432,11 @@ void TStatwinForm::ArrangePanes()
     if (detail && totals) {
         m_statPanel->show();
         m_totPanel->show();
-        const int client = std::max(m_splitter->height(), height());
+        // The panes share the splitter's height, not the window's (the menu bar takes its part): given
+        // more than it has, the splitter would shrink the detail pane at each opening.
+        if (layout())
+            layout()->activate();
+        const int client = m_splitter->height();
         const int top = StatPaneHeight(client, m_ini->ReadInteger(S("StatHeight"), m_statPanel->height()));
         m_splitter->setSizes({top, std::max(client - top - kSplitterHeight, 0)});
     } else {

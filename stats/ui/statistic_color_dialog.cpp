@@ -201,9 +201,9 @@ void TStatisticColorDLG::LoadImageFile()
     const int index = RowIndex(m_grid->currentRow());
     if (index < 0)
         return;
-    const QString file = ChooseFileName(this, m_copy.ImageFile(index),
-                                        QStringLiteral("Images (*.bmp *.BMP);;Icons (*.ico *.ICO)"), false,
-                                        TranslateText(QStringLiteral("Load from file")));
+    const QString file = ChooseFileName(
+        this, m_copy.ImageFile(index), QStringLiteral("Images (*.bmp *.BMP);;Icons (*.ico *.ICO)"), false,
+        TranslateText(QStringLiteral("Load from file")), QString(), QStringLiteral("bmp"));
     if (file.isEmpty())
         return;
     const bool bitmap = QFileInfo(file).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;

@@ -5,8 +5,8 @@
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
-#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -34,7 +35,6 @@
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -292,12 +292,11 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_bar = new QToolBar(QStringLiteral("Main Menu"), this);
+    // The window's commands under "&Funktionen" (Alt+F), the printing ones also as buttons beside it.
+    m_bar = new QMenuBar(this);
     m_bar->setObjectName(QStringLiteral("StatBarManager"));
-    // The window's commands under "&Funktionen", the printing ones also as buttons.
-    auto *functions = new QMenu(QStringLiteral("&Funktionen"), this);
+    auto *functions = m_bar->addMenu(QStringLiteral("&Funktionen"));
     functions->setObjectName(QStringLiteral("FunctionsMenu"));
-    m_bar->addAction(functions->menuAction());
     const auto action = [this, functions](const char *name, const QString &text, bool button, auto slot) {
         QAction *a = functions->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
@@ -315,7 +314,7 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     action("actPrintDesigner", QStringLiteral("Print Designer"), false, [this] { DesignPrint(); });
     action("actPageSetup", QStringLiteral("Page Setup"), false, [this] { PageSetup(); });
     action("actPrintStyles", QStringLiteral("Print Styles"), false, [this] { EditPrintStyles(); });
-    layout->addWidget(m_bar);
+    layout->setMenuBar(m_bar);
     m_statLink = TPrintLink::Open(QStringLiteral("AwardQSOPrintStyles.INI"));
     m_totalLink = TPrintLink::Open(QStringLiteral("AWDSelectPrintStyles.INI"));
 
@@ -405,7 +404,7 @@ TStatisticWinForm::TStatisticWinForm(bool standAlone, QWidget *parent) : TChildF
     resize(640, 420);
     Loaded();
     if (standAlone)
-        LoadFormPos(this);
+        m_settings->RestoreWindowPos(this);
 }
 
 TStatisticWinForm::~TStatisticWinForm()
@@ -681,7 +680,7 @@ void OpenStatisticWinForm(const QString &section)
         return;
     }
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
+    ShowAsMdiChild(form);
 }
 
 TStatisticWinForm *CreateAwardStatisticWindow(const TStatisticReportRecord &definition)

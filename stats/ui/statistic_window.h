@@ -20,10 +20,10 @@
 
 class QAbstractItemView;
 class QLineEdit;
+class QMenuBar;
 class QPagedPaintDevice;
 class QTabBar;
 class QTableView;
-class QToolBar;
 
 class TStatRepModel : public QAbstractTableModel {
     Q_OBJECT
@@ -178,7 +178,7 @@ private:
 
     QWidget *m_basePanel = nullptr;
     QTabBar *m_tabs = nullptr;
-    QToolBar *m_bar = nullptr;
+    QMenuBar *m_bar = nullptr;
     QLineEdit *m_filterBar = nullptr;
     QTableView *m_statGrid = nullptr;
     QTableView *m_totalGrid = nullptr;

@@ -14,6 +14,7 @@
 #include "core/db/db_upgrade.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
+#include "core/maintenance/db_backup.h"
 #include "core/seams/logview_seam.h"
 #include "core/seams/not_available.h"
 #include "core/seams/qsl_seam.h"
@@ -40,8 +41,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -311,6 +314,50 @@ TEST_F(ThroughTheProgram, AQSOSavedInTheEntryWindowShowsInAnOpenLogView)
     KeyClick(control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
     QCoreApplication::processEvents();
     EXPECT_TRUE(calls().contains("K1ABC")) << calls().join(" ").toStdString();
+}
+
+// ---- backup -------------------------------------------------------------------------------------------
+
+// A backup made after a QSO with another station carries the station's own call, and a description
+// typed past its length keeps what was typed first, in its order.
+TEST_F(ThroughTheProgram, ABackupAfterAQSOIsNamedAfterTheOwnCallAndKeepsTheTypedDescription)
+{
+    MainConnection().Execute("UPDATE MyQTH SET My_Call = 'DL9XYZ'");
+    OpenMainWindow();
+    TQSOEdit *window = OpenQSOWindow();
+    ASSERT_NE(window, nullptr);
+    TypeCall(window, "k1abc");
+    KeyClick(control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(MainConnection().Scalar("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALL = 'K1ABC'").toInt(), 1);
+
+    QString typed;
+    for (int i = 0; i < 100; ++i)
+        typed += QChar(u'a' + i % 26);
+    QString shown, archive;
+    onModal = [&](QDialog &dialog) {
+        auto *description = dialog.findChild<QPlainTextEdit *>("DescriptionEdt");
+        if (!description)
+            return int(QDialog::Rejected);
+        dialog.show();
+        description->setFocus();
+        KeyClicks(description, typed);
+        shown = description->toPlainText();
+        archive = control<QLineEdit>(&dialog, "FileNameedt")->text();
+        control<QPushButton>(&dialog, "SaveBtn")->click();
+        return int(QDialog::Rejected);
+    };
+    MenuItem("Sichern1")->trigger();
+
+    const QString name = "DL9XYZ_" + CurrentDateTime().date().toString("yyyyMMdd") + ".ZIP";
+    EXPECT_EQ(QFileInfo(archive).fileName(), name);
+    EXPECT_EQ(shown, typed.left(80));
+    const QList<TBackupRecord> records = TBackupCatalogue(ProgramDir() + "DBSAVES.INI").Records();
+    ASSERT_EQ(records.size(), 1) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(QFileInfo(records[0].FileName).fileName(), name);
+    EXPECT_TRUE(QFileInfo::exists(records[0].FileName));
+    EXPECT_EQ(records[0].Description, typed.left(80));
+    EXPECT_TRUE(DBForm().MTNKDB->Connected()); // opened again after the backup
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "program_fixture.h"
 
+#include "core/base/settings_file.h"
 #include "core/shell/main_window.h"
 #include "logview/grid_loading.h"
 
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -282,13 +284,110 @@ TEST_F(WindowKeys, CtrlUInATextFieldOpensTheQuickViewAndKeepsTheText)
     QTest::keyClick(call, Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(quickView.count(), 1);
     EXPECT_EQ(call->text(), QStringLiteral("DL1ABC"));
-    // The field keeps the keys that edit its text: select all, cut, paste.
+    // The field keeps the keys that edit its text where no command claims them: cut, paste, undo.
     Focus(window, call);
-    QTest::keyClick(call, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(call, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClick(call, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(call->text(), QString());
     QTest::keyClick(call, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(call->text(), QStringLiteral("DL1ABC"));
+    QTest::keyClick(call, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(call->text(), QString());
+}
+
+// Ctrl+A is "QSO eingeben" from anywhere, also from a text field, which would take it as select all.
+TEST_F(WindowKeys, CtrlAInATextFieldOfAnyWindowOpensTheQSOWindow)
+{
+    const struct {
+        const char *item;
+        const char *className;
+        const char *field;
+    } cases[] = {
+        {"CDCallbookMnu", "TCDCallBookform", "CallEdit"},
+        {"MnuImpTNKDB", "TMergeDBForm", "srcEdit"},
+        {"TransceiverInterface1", "TTXForm", "QRGEdit"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.className);
+        if (QPointer<QWidget> entry = Child("TQSOEdit")) {
+            entry->parentWidget()->close();
+            ASSERT_TRUE(keysWait([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return entry.isNull();
+            }));
+        }
+        QWidget *window = Open(c.item, c.className);
+        ASSERT_NE(window, nullptr) << boxTexts().join(u'|').toStdString();
+        auto *field = window->findChild<QWidget *>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        QSignalSpy entered(MenuItem("QSOaddieren1"), &QAction::triggered);
+        Focus(window, field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(entered.count(), 1);
+        EXPECT_TRUE(keysWait([&] { return Child("TQSOEdit") && Child("TQSOEdit")->isVisible(); }));
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// Inside the main window Ctrl+Tab and Ctrl+Shift+Tab move between the child windows and Ctrl+F4 closes
+// the active one through its close steps, from a field of it.
+TEST_F(WindowKeys, CtrlTabMovesToTheNextChildWindowAndCtrlF4ClosesTheActiveOne)
+{
+    QWidget *rig = Open("TransceiverInterface1", "TTXForm");
+    QWidget *entry = Open("QSOaddieren1", "TQSOEdit");
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(entry, nullptr);
+    QMdiArea *area = main->MdiArea();
+    const auto active = [area] {
+        return area->activeSubWindow() ? area->activeSubWindow()->widget() : nullptr;
+    };
+    QWidget *field = rig->findChild<QWidget *>(QStringLiteral("QRGEdit"));
+    QWidget *call = entry->findChild<QWidget *>(QStringLiteral("LCallEdit"));
+    Focus(rig, field);
+    ASSERT_EQ(active(), rig);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(keysWait([&] { return active() == entry; }));
+    Focus(entry, call);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(keysWait([&] { return active() == rig; }));
+
+    // From the QSO window's call field, then from the transceiver's field, whose place is written.
+    QPointer<QWidget> closing = entry;
+    Focus(entry, call);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(keysWait([&] { return closing.isNull(); }));
+    SettingsIni().EraseSection(QStringLiteral("TXControl"));
+    closing = rig;
+    Focus(rig, field);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(keysWait([&] { return closing.isNull(); }));
+    EXPECT_FALSE(
+        SettingsIni().ReadString(QStringLiteral("TXControl"), QStringLiteral("WindowPos")).isEmpty());
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
+// Escape in a field of a window inside the main window does what the window gives it, and never just
+// hides the window: nothing in the transceiver window, a new QSO in the QSO window.
+TEST_F(WindowKeys, EscapeNeverHidesAWindowOfTheMainWindow)
+{
+    QWidget *rig = Open("TransceiverInterface1", "TTXForm");
+    ASSERT_NE(rig, nullptr);
+    QWidget *field = rig->findChild<QWidget *>(QStringLiteral("QRGEdit"));
+    Focus(rig, field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(rig->isVisible());
+    EXPECT_TRUE(rig->parentWidget()->isVisible());
+
+    QWidget *entry = Open("QSOaddieren1", "TQSOEdit");
+    ASSERT_NE(entry, nullptr);
+    auto *call = entry->findChild<QLineEdit *>(QStringLiteral("LCallEdit"));
+    Focus(entry, call);
+    QTest::keyClicks(call, QStringLiteral("DL1ABC"));
+    QTest::keyClick(call, Qt::Key_Escape);
+    EXPECT_TRUE(keysWait([&] { return call->text().isEmpty(); }));
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_TRUE(entry->parentWidget()->isVisible());
 }
 
 TEST_F(WindowKeys, TheLogViewOffersItsPopupCommandsUnderFunktionen)

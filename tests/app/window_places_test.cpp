@@ -1,8 +1,9 @@
 // Every window the menu opens comes back where the operator left it, at the same size, however often it
-// is reopened; a saved desktop brings its windows back; opening an open window leaves no empty frame;
-// a grid's column layout outlives its window.
+// is reopened, also those opened through a choice in front of them; a saved desktop brings its windows
+// back; opening an open window leaves no empty frame; a grid's column layout outlives its window.
 
 #include "program_fixture.h"
+#include "window_choices.h"
 
 #include "cluster/agw_link.h"
 #include "cluster/packet_controller.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "stats/ui/stat_cell_qsos.h"
+#include "support/widget_probe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -40,20 +41,6 @@
 #include <utility>
 
 namespace {
-
-// A drag with the left button held, as the mouse gives it.
-void drag(QWidget *target, QPoint from, QPoint to)
-{
-    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    };
-    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
 
 // Every stored value of the key ("WindowPos", "FormFont") in the settings file, by section.
 std::map<QString, QString> stored(const QString &key)
@@ -118,9 +105,12 @@ protected:
 
 // Each window of the menu, moved and resized (and given another font), closed, then reopened twice:
 // each time at the place and size it was left at, in the font it was left with where it stores one.
-// Windows that keep no place of their own are left out.
+// A choice in front of a window is answered as the operator answers it. Windows that keep no place of
+// their own are left out.
 TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
 {
+    tnk::test::DefineStatisticToChoose();
+    tnk::test::SaveAPropertySetOfEachKind();
     OpenMainWindow();
     const QSize screen(1600, 1000);
     int round = 0, turn = 0, nested = 0;
@@ -130,6 +120,8 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     const QFont chosen(QStringLiteral("DejaVu Sans"), 13);
     QStringList failures;
     QString item;
+    // The choices in front of a window keep their place but no font of their own.
+    const QSet<QString> choices{QStringLiteral("TWindowselection"), QStringLiteral("StatRepEingabe")};
     // w: what carries the place (the window or its frame); form: the window itself.
     const auto check = [&](QWidget *w, QWidget *form, const QString &key, QSize room) {
         if (round == 0) {
@@ -144,7 +136,7 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
         seen[key] = round;
         // The settings keep a font's height in pixels: the size shown is compared.
         const int shown = QFontInfo(form->font()).pixelSize(), wanted = QFontInfo(chosen).pixelSize();
-        if (fontKept.contains(item) && std::abs(shown - wanted) > 1)
+        if (fontKept.contains(item) && !choices.contains(form->objectName()) && std::abs(shown - wanted) > 1)
             failures << QStringLiteral("%1 (opening %2): font of %3 px, left with %4 px")
                             .arg(key)
                             .arg(round + 1)
@@ -165,16 +157,27 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
                             .arg(was.height());
         }
     };
+    QSet<QString> answered; // the items whose window stood behind a choice
     // Qt's own dialogs (file, colour, font, printer) are placed by Qt.
     onModal = [&](QDialog &dialog) {
-        if (nested++ == 0 && dialog.metaObject()->className()[0] != 'Q') {
+        const QString key = item + QStringLiteral(" → ") + dialog.objectName();
+        const auto places = stored(QStringLiteral("WindowPos"));
+        const bool own = nested++ == 0 && dialog.metaObject()->className()[0] != 'Q';
+        if (own) {
             dialog.show();
             QApplication::processEvents();
-            check(&dialog, &dialog, item + QStringLiteral(" → ") + dialog.objectName(), screen);
+            check(&dialog, &dialog, key, screen);
         }
-        dialog.reject(); // Esc
+        if (nested == 1 && tnk::test::AnswerWindowChoice(dialog))
+            answered << item;
+        else
+            dialog.reject(); // Esc
+        // A dialog that keeps no place of its own (one centred on the main window) is not expected back
+        // at one.
+        if (own && round == 0 && stored(QStringLiteral("WindowPos")) == places)
+            left.erase(key);
         --nested;
-        return int(QDialog::Rejected);
+        return dialog.result();
     };
     const QList<QAction *> items = menuItems();
     ASSERT_GE(items.size(), 100);
@@ -210,6 +213,14 @@ TEST_F(WindowPlaces, EveryWindowOfTheMenuComesBackWhereItWasLeft)
     for (const auto &[key, place] : left)
         if (seen[key] != 2)
             failures << key + QStringLiteral(": not there when reopened");
+    // The statistics windows stand behind their choice.
+    for (const char *window : {"TStatwinForm", "TQuickViewForm", "StatisticWinForm"}) {
+        const QString name = QStringLiteral(" → ") + QString::fromLatin1(window);
+        bool reached = false;
+        for (const auto &[key, place] : left)
+            reached = reached || (key.endsWith(name) && answered.contains(key.section(u' ', 0, 0)));
+        EXPECT_TRUE(reached) << window;
+    }
     EXPECT_GE(checked, 20);
     EXPECT_GE(fontKept.size(), 10);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("\n")).toStdString();
@@ -511,7 +522,7 @@ TEST_F(WindowPlaces, GridsKeepTheirColumnLayoutWhenTheirWindowCloses)
         const int width = header->sectionSize(column);
         const int edge = header->sectionViewportPosition(column) + width - 1;
         const int middle = header->height() / 2;
-        drag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
+        tnk::test::MouseDrag(header->viewport(), QPoint(edge, middle), QPoint(edge + 45, middle));
         const int widened = header->sectionSize(column);
         ASSERT_GT(widened, width + 20);
 

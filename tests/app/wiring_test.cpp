@@ -32,6 +32,7 @@
 #include "logview/grid_loading.h"
 #include "logview/report_preview.h"
 #include "logview/report_run.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "platform/jet/bounded_statements.h"
 #include "qso/qsl_manager_sources.h"
@@ -109,6 +110,7 @@ struct THooks {
     TQsoEntryServices entry;
     tnk::logview::TGridLoadingHooks gridLoading;
     tnk::grid::TDBGridEnvironment grid;
+    tnk::dataset::TDateTypingEnvironment dateTyping;
     TDialogPresenter presenter;
     TProgressDisplay progress;
     tnk::jet::LongStatementHooks longStatement;
@@ -142,6 +144,7 @@ struct THooks {
                 QsoEntryServices(),
                 tnk::logview::GridLoadingHooks(),
                 tnk::grid::DBGridEnvironment(),
+                tnk::dataset::DateTypingEnvironment(),
                 DialogPresenter(),
                 ProgressDisplay(),
                 tnk::jet::LongStatementProgress(),
@@ -352,6 +355,12 @@ THookStates Describe(const THooks &now, const THooks &before)
         TMembers<T>("DBGridEnvironment", now.grid, before.grid, s)("LanguageName", &T::LanguageName)(
             "LayoutFolder", &T::LayoutFolder)("FontText", &T::FontText)("ReadFontText", &T::ReadFontText)(
             "ShowHelp", &T::ShowHelp)("RunDialog", &T::RunDialog)("TranslateText", &T::TranslateText)
+            .AllDescribed();
+    }
+    {
+        using T = tnk::dataset::TDateTypingEnvironment;
+        TMembers<T>("DateTypingEnvironment", now.dateTyping, before.dateTyping, s)("ShowInvalidDate",
+                                                                                   &T::ShowInvalidDate)
             .AllDescribed();
     }
     {

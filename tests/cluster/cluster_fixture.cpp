@@ -21,6 +21,8 @@ std::vector<TSpotStatus> TFakeSpotCheck::QuickStatusList()
 
 qint32 TFakeSpotCheck::BandIDOfQRG(qint32 kHz)
 {
+    if (const auto given = m_data->bandOfKHz.find(kHz); given != m_data->bandOfKHz.end())
+        return given->second;
     static const qint32 edges[] = {1800, 3500, 7000, 10100, 14000, 18068, 21000, 24890, 28000};
     qint32 band = 0;
     for (qint32 i = 0; i < 9; ++i)

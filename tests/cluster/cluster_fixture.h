@@ -26,6 +26,8 @@ struct TFakeCheckData {
     bool ready = true;
     std::map<QString, std::vector<TSpotStatus>> statuses; // by DX call
     std::map<QString, QString> dxcc;                      // by DX call
+    // Band ids of frequencies above the HF bands, when the test gives them.
+    std::map<qint32, qint32> bandOfKHz;
     int checks = 0;
 };
 
@@ -45,7 +47,8 @@ public:
     QString DXCC() const override;
     QString IOTA() const override { return QString(); }
     std::vector<TSpotStatus> QuickStatusList() override;
-    // 160 m .. 10 m as band ids 1 .. 9 by their lower edge; CW below x.050 MHz is mode 1, else 2.
+    // 160 m .. 10 m as band ids 1 .. 9 by their lower edge, above them as the test gives; CW below
+    // x.050 MHz is mode 1, else 2.
     qint32 BandIDOfQRG(qint32 kHz) override;
     qint32 ModeIDOfQRG(qint32 kHz) override { return kHz % 1000 < 50 ? 1 : 2; }
 

@@ -105,13 +105,37 @@ TEST_F(SpotSoundTest, ClassAndAllSettingsChooseThePieces)
     EXPECT_EQ(Played(), QStringList{"All"});
 }
 
+// Names from a spot's text reach only files inside the sound folder; the operator may also name a
+// wave file anywhere by its full path.
 TEST_F(SpotSoundTest, FileNamesStayInsideTheSoundFolder)
 {
     home->writeFile(QStringLiteral("secret.wav"), wave("SECRET"));
+    QDir(home->path()).mkpath(QStringLiteral("WAV/sub"));
+    home->writeFile(QStringLiteral("WAV/sub/in.wav"), wave("IN"));
     LoadDXSoundSettings(SettingsIni());
-    EXPECT_TRUE(GetSound().LoadSoundFile(QStringLiteral("../secret")).isEmpty());
-    EXPECT_TRUE(GetSound().LoadSoundFile(QStringLiteral("/etc/passwd")).isEmpty());
-    EXPECT_FALSE(GetSound().LoadSoundFile(QStringLiteral("CALL")).isEmpty());
+    const QString outside = home->file(QStringLiteral("secret"));
+    const struct {
+        QString name;
+        bool fromSpot, plays;
+    } cases[] = {
+        {QStringLiteral("../secret"), true, false},
+        {QStringLiteral("sub/../../secret"), true, false},
+        {QStringLiteral("..\\secret"), true, false},
+        {outside, true, false},
+        {QStringLiteral("/etc/passwd"), true, false},
+        {QStringLiteral("sub/in"), true, true},
+        {QStringLiteral("call"), true, true}, // as a Windows folder finds it
+        {QStringLiteral("../secret"), false, false},
+        {outside, false, true},
+        {outside + QStringLiteral(".wav"), false, true},
+        {QStringLiteral("/etc/passwd"), false, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(!GetSound()
+                       .LoadSoundFile(c.name, c.fromSpot ? TSoundName::SpotText : TSoundName::Operator)
+                       .isEmpty(),
+                  c.plays)
+            << c.name.toStdString() << (c.fromSpot ? " from a spot" : " typed");
 }
 
 } // namespace

@@ -267,6 +267,7 @@ TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
     QStringList offered = {home->file("ABCDEFGHI.dat"), home->file("LOG")};
     int asked = 0;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &,
                                            const QString &) { return offered.value(asked++); };
     TExportTable component;
     ASSERT_TRUE(RunV3DosExport(component, MainConnection()));
@@ -282,6 +283,7 @@ TEST_F(DosExport, ANameLongerThanEightCharactersIsAskedAgain)
 TEST_F(DosExport, TheDatExtensionAsksBeforeReplacingAFile)
 {
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
+                                           const QString &,
                                            const QString &) { return home->file("LOG.txt"); };
     for (const TMsgBox::StandardButton answer : {TMsgBox::No, TMsgBox::Yes}) {
         home->writeFile("LOG.dat", "the old log");

@@ -244,7 +244,7 @@ TEST_F(ExportWriters, AnAddedExtensionAsksBeforeReplacingAFile)
     source.ExportType = TExportType::xText_Comma_Delimited;
     const QString chosen = dir.filePath("out"), target = dir.filePath("out.csv");
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
-                                           const QString &) { return chosen; };
+                                           const QString &, const QString &) { return chosen; };
     QStringList asked;
     TMsgBox::StandardButton answer = TMsgBox::No;
     TDialogHookScope questions([&](const TMessageBoxRequest &box) {

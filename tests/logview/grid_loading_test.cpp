@@ -277,7 +277,8 @@ TEST_F(GridLoadingTest, SaveQueryAsOffersTheKindsFolderAndTakesOnlyANewName)
     } asked;
     QString answer;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter,
-                                           bool saving, const QString &title, const QString &folder) {
+                                           bool saving, const QString &title, const QString &folder,
+                                           const QString &) {
         EXPECT_TRUE(saving);
         asked = {current, filter, title, folder};
         return answer.isEmpty() ? current : answer;

@@ -227,7 +227,7 @@ TEST_F(ReportFileTest, AddImageTakesTheBitmapsSizeOrRefusesMissingFiles)
 
     QString chooserAnswer;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &filter, bool,
-                                           const QString &title, const QString &) {
+                                           const QString &title, const QString &, const QString &) {
         EXPECT_EQ(title, "Select Image");
         EXPECT_EQ(filter, "Bitmap Images (*.BMP)|*.BMP|All Files (*.*)|*.*");
         return chooserAnswer;

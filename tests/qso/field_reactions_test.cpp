@@ -112,7 +112,7 @@ TEST_F(FieldReactions, LeavingTheStartTimeMovesOnlyAnUntouchedEndTime)
     EXPECT_EQ(L("L_DURATION").toDateTime().time(), QTime(10, 40));
 }
 
-TEST_F(FieldReactions, TypedLocatorsAndDatesAreChecked)
+TEST_F(FieldReactions, TypedLocatorsAreChecked)
 {
     TQSOEntry &e = OpenEntry();
     int code = -1;
@@ -127,10 +127,6 @@ TEST_F(FieldReactions, TypedLocatorsAndDatesAreChecked)
     EXPECT_FALSE(e.CheckLocatorText("JO3"));
     EXPECT_TRUE(e.CheckLocatorText(""));
     EXPECT_EQ(reported, 1);
-
-    EXPECT_EQ(TQSOEntry::DateInputError("31.02.2005"), "'31.02.2005' is not a valid date");
-    EXPECT_EQ(TQSOEntry::DateInputError("Montag"), "'Montag' is not a valid date");
-    EXPECT_EQ(TQSOEntry::DateInputError("28.02.2005"), "");
 }
 
 TEST_F(FieldReactions, LongPathIsTheOtherWayRound)

@@ -10,6 +10,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace tnk::test {
 
 // The named child control; a missing one fails the test.
@@ -29,11 +32,12 @@ inline void type(QLineEdit *edit, const QString &text)
 }
 
 // A key pressed and released on the control.
-inline void KeyClick(QWidget *target, int key, const QString &text = QString())
+inline void KeyClick(QWidget *target, int key, const QString &text = QString(),
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
 }
 
@@ -44,9 +48,10 @@ inline void KeyClicks(QWidget *target, const QString &text)
         KeyClick(target, QKeySequence(QString(c).toUpper())[0].key(), QString(c));
 }
 
-// Into a field of a shown, active window as Tab brings the operator there, the keys typed, then Tab
-// until the field is left. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for Backspace.
-inline void TypeAndLeave(QWidget *field, const QString &keys)
+// Into a field of a shown, active window as Tab brings the operator there, the keys typed, each to
+// the field that has the focus. In the keys "\x01" stands for Ctrl+A, "\x7f" for Delete, "\b" for
+// Backspace, "\x19" for Ctrl+Delete.
+inline void TypeInto(QWidget *field, const QString &keys)
 {
     QWidget *window = field->window();
     if (!window->isVisible())
@@ -60,12 +65,20 @@ inline void TypeAndLeave(QWidget *field, const QString &keys)
         if (c == u'\x01') {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
             QApplication::sendEvent(target, &press);
+        } else if (c == u'\x19') {
+            KeyClick(target, Qt::Key_Delete, QString(), Qt::ControlModifier);
         } else if (c == u'\x7f' || c == u'\b') {
             KeyClick(target, c == u'\b' ? Qt::Key_Backspace : Qt::Key_Delete);
         } else {
             KeyClicks(target, QString(c));
         }
     }
+}
+
+// TypeInto, then Tab until the field is left.
+inline void TypeAndLeave(QWidget *field, const QString &keys)
+{
+    TypeInto(field, keys);
     for (int i = 0; i < 8 && field->hasFocus(); ++i)
         KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_FALSE(field->hasFocus()) << field->objectName().toStdString();
@@ -82,6 +95,41 @@ inline void MouseClick(QWidget *target, const QPoint &at)
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+// Tells of each widget of the program as it is drawn, while it lives: what the operator gets to see of
+// a window that work keeps busy.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void(QWidget *)> drawn) : m_drawn(std::move(drawn))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            m_drawn(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_drawn;
+};
+
+// A drag with the left button held, as the mouse gives it: pressed, moved half way and all the way,
+// released.
+inline void MouseDrag(QWidget *target, const QPoint &from, const QPoint &to)
+{
+    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace tnk::test

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,8 +40,19 @@ TBackupPanels BuildBackupPanels(QDialog *dialog, const QString &dbTitle)
     p.Description->setObjectName(QStringLiteral("DescriptionEdt"));
     QPlainTextEdit *description = p.Description;
     QObject::connect(description, &QPlainTextEdit::textChanged, dialog, [description] {
-        if (description->toPlainText().size() > 80)
-            description->setPlainText(description->toPlainText().left(80));
+        const int excess = int(description->toPlainText().size()) - 80;
+        if (excess <= 0)
+            return;
+        // What was typed or pasted last, just before the cursor, goes; the rest stays in its order.
+        QTextCursor cursor = description->textCursor();
+        if (cursor.position() >= excess) {
+            cursor.setPosition(cursor.position() - excess, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else {
+            cursor.setPosition(80);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
     });
     auto *dbLayout = new QGridLayout(p.DBPanel);
     dbLayout->addWidget(p.DBName, 0, 0);
@@ -127,6 +139,7 @@ void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
     m_baseFolder = AddBackslash(baseFolder);
     m_panels.Description->clear();
     m_panels.DBName->setText(m_database);
+    m_ownCall = OwnCallSignOfLog(m_database);
     m_archiveName = m_baseFolder + QStringLiteral("DBSave/Save.ZIP");
     m_archiveName = MakeUniqueArchiveName();
     m_panels.FileName->setText(m_archiveName);
@@ -138,7 +151,7 @@ void TSaveDLG::Prepare(const QString &database, const QString &baseFolder)
 
 QString TSaveDLG::MakeUniqueArchiveName() const
 {
-    return UniqueArchiveName(ProgramValues(), QFileInfo(m_archiveName).path());
+    return UniqueArchiveName(m_ownCall, QFileInfo(m_archiveName).path());
 }
 
 void TSaveDLG::ApplyArchiveSettings()

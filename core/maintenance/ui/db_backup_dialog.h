@@ -76,6 +76,7 @@ private:
     QString m_baseFolder; // the program folder, ending in "/"
     QString m_archiveName;
     QString m_catalogueFile;
+    QString m_ownCall; // the station's, as the database holds it
     qint64 m_segmentSize = 1440000;
 
     QComboBox *m_segBox;

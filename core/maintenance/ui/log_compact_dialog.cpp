@@ -43,8 +43,9 @@ TWIZComprForm1::TWIZComprForm1(QWidget *parent) : TWizardForm(parent)
     search->setText(QStringLiteral("..."));
     search->setToolTip(QStringLiteral("Datei Suchen..."));
     connect(search, &QToolButton::clicked, this, [this] {
-        m_fileName->setText(
-            ChooseFileName(this, m_fileName->text(), QStringLiteral("TARNWICK DB (*.MDB *.mdb)"), false));
+        m_fileName->setText(ChooseFileName(this, m_fileName->text(),
+                                           QStringLiteral("TARNWICK DB (*.MDB *.mdb)"), false, QString(),
+                                           QString(), QStringLiteral("MDB")));
     });
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileName, 1);

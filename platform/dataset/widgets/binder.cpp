@@ -247,7 +247,10 @@ void TDataBinder::Write(Binding &b)
         break;
     case Kind::DateTime: {
         auto *edit = static_cast<QDateTimeEdit *>(b.control.data());
-        const TDateTimeTyping *typing = TDateTimeTyping::Of(edit);
+        TDateTimeTyping *typing = TDateTimeTyping::Of(edit);
+        // Typing still under way (a save from the keyboard) ends first; a refused date leaves the
+        // field as it was.
+        typing->Commit();
         const bool hasDate = edit->displayedSections() & QDateTimeEdit::DateSections_Mask;
         const bool hasTime = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
         QDateTime now = field->AsDateTime();

@@ -1,5 +1,7 @@
 #include "platform/dataset/widgets/date_typing.h"
 
+#include "platform/dataset/logging.h"
+
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,7 +33,19 @@ QTime WholeSeconds(const QTime &t)
 // first stands as typed until the year follows.
 const QDate kTypingBase(2000, 1, 1);
 
+bool IsDatePart(QDateTimeEdit::Section section)
+{
+    return section == QDateTimeEdit::DaySection || section == QDateTimeEdit::MonthSection ||
+           section == QDateTimeEdit::YearSection;
+}
+
 } // namespace
+
+TDateTypingEnvironment &DateTypingEnvironment()
+{
+    static TDateTypingEnvironment environment;
+    return environment;
+}
 
 TDateTimeTyping::TDateTimeTyping(QDateTimeEdit *edit, bool mayBeEmpty)
     : QObject(edit), m_edit(edit), m_mayBeEmpty(mayBeEmpty)
@@ -106,7 +121,7 @@ QDateTime TDateTimeTyping::DateTime() const
 
 void TDateTimeTyping::SetDateTime(const QDateTime &value)
 {
-    m_fromEmpty = m_typing = false;
+    ForgetTyping();
     if (!value.isValid()) {
         Clear();
     } else if (!HasDate()) {
@@ -120,7 +135,7 @@ void TDateTimeTyping::SetDateTime(const QDateTime &value)
 
 void TDateTimeTyping::SetDate(const QDate &date)
 {
-    m_fromEmpty = m_typing = false;
+    ForgetTyping();
     if (!date.isValid())
         Clear();
     else
@@ -129,7 +144,7 @@ void TDateTimeTyping::SetDate(const QDate &date)
 
 void TDateTimeTyping::SetTime(const QTime &time)
 {
-    m_fromEmpty = m_typing = false;
+    ForgetTyping();
     if (!time.isValid()) {
         Clear();
         return;
@@ -143,7 +158,7 @@ void TDateTimeTyping::SetTime(const QTime &time)
 
 void TDateTimeTyping::Clear()
 {
-    m_fromEmpty = m_typing = false;
+    ForgetTyping();
     if (m_mayBeEmpty)
         m_edit->setDateTime(m_edit->minimumDateTime());
 }
@@ -162,14 +177,34 @@ bool TDateTimeTyping::AllSelected() const
 
 void TDateTimeTyping::SelectFirstSection()
 {
-    m_edit->setCurrentSectionIndex(0);
-    m_edit->setSelectedSection(m_edit->sectionAt(0));
+    SelectSection(0);
+}
+
+void TDateTimeTyping::SelectSection(int index)
+{
+    m_edit->setCurrentSectionIndex(index);
+    m_edit->setSelectedSection(m_edit->sectionAt(index));
+}
+
+void TDateTimeTyping::ForgetTyping()
+{
+    m_fromEmpty = m_typing = false;
+    m_digitSection = -1;
+    m_sectionDigits.clear();
+    m_typedDay = m_typedMonth = m_typedYear = -1;
+    m_monthByName = false;
+}
+
+void TDateTimeTyping::BeginTyping()
+{
+    ForgetTyping();
+    m_before = IsEmpty() ? QDateTime() : m_edit->dateTime();
+    m_typing = true;
 }
 
 void TDateTimeTyping::StartFromEmpty()
 {
     m_fromEmpty = true;
-    m_typedSections = 0;
     if (!HasDate())
         m_edit->setTime(m_mayBeEmpty ? m_edit->minimumTime().addMSecs(1) : QTime(0, 0));
     else if (!HasTime())
@@ -191,23 +226,107 @@ void TDateTimeTyping::EnterNow()
     SelectFirstSection();
 }
 
-void TDateTimeTyping::Finish()
+bool TDateTimeTyping::Finish(QString *refusedText)
 {
-    if (m_fromEmpty && HasDate()) {
-        const QDate typed = m_edit->date();
-        const QDate today = (Now ? Now() : QDateTime::currentDateTime()).date();
-        const int year = m_typedSections & QDateTimeEdit::YearSection ? typed.year() : today.year();
-        const int month = m_typedSections & QDateTimeEdit::MonthSection ? typed.month() : today.month();
-        int day = m_typedSections & QDateTimeEdit::DaySection ? typed.day() : today.day();
-        day = std::min(day, QDate(year, month, 1).daysInMonth());
+    if (m_typing && HasDate() &&
+        (m_typedDay >= 0 || m_typedMonth >= 0 || m_typedYear >= 0 || m_monthByName)) {
+        // Parts not typed keep what the box held before, or take today's when it was empty.
+        const QDate shown = m_edit->date();
+        const QDate base = m_fromEmpty || !m_before.isValid()
+                               ? (Now ? Now() : QDateTime::currentDateTime()).date()
+                               : m_before.date();
+        const int year = m_typedYear >= 0 ? shown.year() : base.year();
+        const int month = m_typedMonth >= 0 ? m_typedMonth : m_monthByName ? shown.month() : base.month();
+        const int day = m_typedDay >= 0 ? m_typedDay : base.day();
         const QDate date(year, month, day);
-        if (date.isValid() && date != typed)
+        if (!date.isValid() || date < m_edit->minimumDate() || date > m_edit->maximumDate() ||
+            (m_mayBeEmpty && date == m_edit->minimumDate())) {
+            if (refusedText)
+                *refusedText = TypedText(year, month, day);
+            return false;
+        }
+        if (date != shown)
             m_edit->setDate(date);
     }
-    m_fromEmpty = m_typing = false;
+    ForgetTyping();
     // Every digit taken away: the box is emptied.
     if (m_mayBeEmpty && !IsEmpty() && !ShownText().contains(QRegularExpression(QStringLiteral("\\d"))))
         Clear();
+    return true;
+}
+
+bool TDateTimeTyping::Commit()
+{
+    QString typed;
+    if (Finish(&typed))
+        return true;
+    Refuse(typed);
+    return false;
+}
+
+void TDateTimeTyping::Refuse(const QString &typedText)
+{
+    const QDateTime before = m_before;
+    if (before.isValid())
+        SetDateTime(before);
+    else
+        Clear();
+    if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+        line->selectAll();
+    if (!typedText.isNull())
+        Tell(typedText);
+}
+
+void TDateTimeTyping::Tell(const QString &typedText)
+{
+    if (DateTypingEnvironment().ShowInvalidDate)
+        DateTypingEnvironment().ShowInvalidDate(m_edit, typedText);
+    else
+        qCWarning(lcDataSet).noquote() << "not a valid date:" << typedText;
+}
+
+QString TDateTimeTyping::TypedText(int year, int month, int day) const
+{
+    // The box's own format with the parts as typed, which no date may hold (31.02.2024).
+    const QString format = m_edit->displayFormat();
+    const QLocale locale = m_edit->locale();
+    const QDateTime carrier(QDate(2000, 1, 1), m_edit->time());
+    QString text;
+    QString other; // format text without a day, month or year, written as the box writes it
+    const auto flush = [&] {
+        if (!other.isEmpty())
+            text += locale.toString(carrier, other);
+        other.clear();
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            const qsizetype end = format.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? format.size() : end + 1;
+            other += format.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
+        if (c != u'd' && c != u'M' && c != u'y') {
+            other += format.mid(i, run);
+            i += run;
+            continue;
+        }
+        flush();
+        if (c == u'y')
+            text += run == 2 ? QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'))
+                             : QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+        else if (c == u'M' && run >= 3 && month >= 1 && month <= 12)
+            text += locale.monthName(month, run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        else
+            text += QStringLiteral("%1").arg(c == u'd' ? day : month, run >= 2 ? 2 : 1, 10, QLatin1Char('0'));
+        i += run;
+    }
+    flush();
+    return text;
 }
 
 bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
@@ -223,13 +342,26 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::FocusIn:
-        m_typing = false;
-        m_digitSection = -1;
-        m_monthDigits.clear();
+        ForgetTyping();
         break;
-    case QEvent::FocusOut:
-        Finish();
+    case QEvent::FocusOut: {
+        QString typed;
+        if (!Finish(&typed)) {
+            // The focus went elsewhere (a click, a shortcut): the box shows its earlier value before
+            // anyone reads it, then takes the focus back and tells why.
+            const QString text = typed;
+            Refuse(QString());
+            QTimer::singleShot(0, this, [this, text] {
+                if (!m_edit->isVisible())
+                    return; // the box went with its window
+                m_edit->setFocus(Qt::OtherFocusReason);
+                if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+                    line->selectAll();
+                Tell(text);
+            });
+        }
         break;
+    }
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Tab leaves the box as it leaves every other field, rather than walking its parts.
@@ -251,19 +383,35 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                     LeaveEmpty(!back);
                 return true;
             }
+            // A date the month does not have keeps the box: no one after this sees the key.
+            if (!Commit())
+                return true;
             m_edit->setCurrentSectionIndex(back ? 0 : m_edit->sectionCount() - 1);
         }
         if (m_edit->isReadOnly())
             break;
-        const bool empty = IsEmpty();
-        const bool all = AllSelected();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Finish();
+            if (!Commit())
+                return true;
             break;
         }
+        if (key->key() == Qt::Key_Escape) {
+            // What was typed is abandoned with whatever Escape does in the window.
+            if (m_typing)
+                Refuse(QString());
+            break;
+        }
+        const bool empty = IsEmpty();
+        const bool all = AllSelected();
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             if (empty)
                 return true;
+            // Ctrl+A belongs to a command of the program, so the box is emptied without selecting.
+            if (key->modifiers() & Qt::ControlModifier) {
+                if (m_mayBeEmpty)
+                    Clear();
+                return true;
+            }
             if (all && m_mayBeEmpty) {
                 Clear();
                 return true;
@@ -276,27 +424,49 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                 EnterNow();
             return true;
         }
-        if (m_typing && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isLetterOrNumber() &&
-            m_edit->currentSectionIndex() != m_digitSection) {
+        const int index = m_edit->currentSectionIndex();
+        if (m_typing && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isLetterOrNumber()) {
             // The digits filled their part and the box moved on by itself: the separator typed after
             // them ("10:15") must not skip the next part as well.
-            m_digitSection = m_edit->currentSectionIndex();
-            return true;
+            if (index != m_digitSection) {
+                m_digitSection = index;
+                m_sectionDigits.clear();
+                return true;
+            }
+            // A day or month of fewer digits ("1.3.2024") ends at its separator.
+            if (m_edit->currentSection() == QDateTimeEdit::DaySection ||
+                m_edit->currentSection() == QDateTimeEdit::MonthSection) {
+                SelectSection(std::min(index + 1, m_edit->sectionCount() - 1));
+                return true;
+            }
+        }
+        if (m_typing && text.size() == 1 && text.at(0).isLetter() &&
+            m_edit->currentSection() == QDateTimeEdit::MonthSection && NamedMonth()) {
+            // A month typed by its name: the box reads the letters.
+            m_monthByName = true;
+            m_typedMonth = -1;
+            m_digitSection = index;
+            m_sectionDigits.clear();
+            break;
         }
         if (text.size() == 1 && text.at(0).isDigit()) {
             const auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+            if (!m_typing) {
+                BeginTyping();
+            } else if (empty || all) {
+                const QDateTime before = m_before;
+                BeginTyping();
+                m_before = before;
+            }
             if (empty || all)
                 StartFromEmpty();
-            else if (!m_typing && line && !line->hasSelectedText())
+            else if (line && !line->hasSelectedText() && m_digitSection < 0)
                 // Clicked into a filled box: the digits are a new value from its first part on.
                 SelectFirstSection();
-            m_typing = true;
+            if (IsDatePart(m_edit->currentSection()))
+                return TypeDateDigit(text.at(0));
             m_digitSection = m_edit->currentSectionIndex();
-            if (m_fromEmpty)
-                m_typedSections |= m_edit->currentSection();
-            if (m_edit->currentSection() == QDateTimeEdit::MonthSection && NamedMonth())
-                return TypeMonthDigit(text.at(0));
-            m_monthDigits.clear();
+            m_sectionDigits.clear();
         }
         break;
     }
@@ -311,23 +481,46 @@ bool TDateTimeTyping::NamedMonth() const
     return m_edit->displayFormat().contains(QStringLiteral("MMM"));
 }
 
-bool TDateTimeTyping::TypeMonthDigit(QChar digit)
+bool TDateTimeTyping::TypeDateDigit(QChar digit)
 {
-    // A month shown by its name is typed as its number: two digits, or one that no second can follow.
-    m_monthDigits += digit;
-    const int month = m_monthDigits.toInt();
-    if (m_monthDigits.size() < 2 && month <= 1)
-        return true;
-    m_monthDigits.clear();
-    if (month < 1 || month > 12)
-        return true;
-    const QDate shown = m_edit->date();
-    m_edit->setDate(
-        QDate(shown.year(), month, std::min(shown.day(), QDate(shown.year(), month, 1).daysInMonth())));
-    const int next = std::min(m_edit->currentSectionIndex() + 1, m_edit->sectionCount() - 1);
-    m_edit->setCurrentSectionIndex(next);
-    m_edit->setSelectedSection(m_edit->sectionAt(next));
+    const int index = m_edit->currentSectionIndex();
+    const QDateTimeEdit::Section section = m_edit->currentSection();
+    if (index != m_digitSection)
+        m_sectionDigits.clear();
+    m_digitSection = index;
+    m_sectionDigits += digit;
+    const int value = m_sectionDigits.toInt();
+    if (section == QDateTimeEdit::YearSection) {
+        // The box types the year itself; the day and month typed stand as typed beside it.
+        m_typedYear = value;
+        return false;
+    }
+    // Two digits, or one that no second can follow.
+    const bool complete =
+        m_sectionDigits.size() >= 2 || value > (section == QDateTimeEdit::DaySection ? 3 : 1);
+    if (section == QDateTimeEdit::DaySection) {
+        m_typedDay = value;
+    } else {
+        m_typedMonth = value;
+        m_monthByName = false;
+    }
+    ShowTypedDate();
+    SelectSection(complete ? std::min(index + 1, m_edit->sectionCount() - 1) : index);
     return true;
+}
+
+void TDateTimeTyping::ShowTypedDate()
+{
+    // The box shows the nearest date it can hold; what was typed is judged as the box is left.
+    const QDate shown = m_edit->date();
+    const int year = shown.year();
+    const int month = m_typedMonth >= 0 ? std::clamp(m_typedMonth, 1, 12) : shown.month();
+    const int days = QDate(year, month, 1).daysInMonth();
+    const int day = std::clamp(m_typedDay >= 0 ? m_typedDay : shown.day(), 1, days);
+    const QDate date = std::clamp(QDate(year, month, day),
+                                  m_edit->minimumDate().addDays(m_mayBeEmpty ? 1 : 0), m_edit->maximumDate());
+    if (date != shown)
+        m_edit->setDate(date);
 }
 
 bool TDateTimeTyping::LeaveEmpty(bool forward)

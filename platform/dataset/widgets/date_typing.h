@@ -6,8 +6,14 @@
 // year (a month shown by its name is typed as its number); sections left untyped take today's values
 // when the box is left. "." enters today (the
 // current time in a time box) unless a value is being typed, where it moves on like the separator.
-// Delete or Backspace over the whole text empties the box. Date boxes keep their pop-up calendar,
+// Delete or Backspace over the whole text empties the box, and so does Ctrl+Delete or Ctrl+Backspace
+// anywhere in it. Date boxes keep their pop-up calendar,
 // which opens on the current month when the box is empty. A read-only box takes none of this.
+//
+// The digits of the day and the month are taken as typed, so a date the month does not have (31
+// February) is never moved to another day: leaving the box (Tab, Return, a click elsewhere) refuses
+// it, the box shows its value from before the typing again, keeps the focus, and the program tells the
+// operator through DateTypingEnvironment().ShowInvalidDate.
 
 #include <QDateTime>
 #include <QObject>
@@ -15,8 +21,17 @@
 #include <functional>
 
 class QDateTimeEdit;
+class QWidget;
 
 namespace tnk::dataset {
+
+// What the date boxes take from the program above them; the program fills it at start.
+struct TDateTypingEnvironment {
+    // Tells the operator that what was typed into the box (the text as the box's format writes it) is
+    // no date. Unset: it is logged.
+    std::function<void(QWidget *box, const QString &typed)> ShowInvalidDate;
+};
+TDateTypingEnvironment &DateTypingEnvironment();
 
 class TDateTimeTyping : public QObject {
     Q_OBJECT
@@ -38,6 +53,9 @@ public:
     void SetDate(const QDate &date);
     void SetTime(const QTime &time);
     void Clear();
+    // Ends typing under way as leaving the box does; false when what was typed is no date and was
+    // refused (the box shows its earlier value again and the operator was told).
+    bool Commit();
 
     // What "." enters; the computer's clock when not set.
     std::function<QDateTime()> Now;
@@ -52,20 +70,34 @@ private:
     bool AllSelected() const;
     QString ShownText() const;
     void StartFromEmpty();
+    void BeginTyping();
     void EnterNow();
-    void Finish();
+    // Completes the value typed; false when it is no date (nothing refused yet: see Refuse).
+    bool Finish(QString *refusedText);
+    // Shows the value from before the typing again and tells the operator (unless typedText is null).
+    void Refuse(const QString &typedText);
+    void Tell(const QString &typedText);
+    void ForgetTyping();
     void SelectFirstSection();
+    void SelectSection(int index);
     bool LeaveEmpty(bool forward);
     bool NamedMonth() const;
-    bool TypeMonthDigit(QChar digit);
+    bool TypeDateDigit(QChar digit);
+    void ShowTypedDate();
+    QString TypedText(int year, int month, int day) const;
 
     QDateTimeEdit *m_edit;
     bool m_mayBeEmpty;
     bool m_typing = false;    // a digit typed since the box took the focus
     bool m_fromEmpty = false; // the value being typed started from empty
-    int m_typedSections = 0;  // QDateTimeEdit::Section flags typed into since then
+    QDateTime m_before;       // the value when the typing began; invalid: the box was empty
     int m_digitSection = -1;  // the part the last digit was typed into
-    QString m_monthDigits;    // digits typed so far for a month shown by its name
+    QString m_sectionDigits;  // the digits typed so far into that part
+    // Day, month and year as typed since the typing began; -1: not typed.
+    int m_typedDay = -1;
+    int m_typedMonth = -1;
+    int m_typedYear = -1;
+    bool m_monthByName = false; // the month was typed by its name
 };
 
 // The same as QDateTimeEdit's value, with an empty box giving an invalid value when the box has the

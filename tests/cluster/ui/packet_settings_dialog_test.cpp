@@ -149,7 +149,7 @@ TEST_F(PacketSettings, AWaveFileChosenWithTheButtonPlaysForEachNewSpot)
     } restore;
     QStringList offered;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &, bool,
-                                           const QString &, const QString &) {
+                                           const QString &, const QString &, const QString &) {
         offered << current;
         return chosen;
     };

@@ -136,6 +136,35 @@ TEST_F(ScheduleWindow, StartAndEndAreTypedFromEmpty)
               QDateTime(QDate(2026, 5, 16), QTime(18, 0)));
 }
 
+// "Löschen" deletes the current schedule even while it is being changed; a new one not yet stored only
+// goes with its edit.
+TEST_F(ScheduleWindow, DeleteWhileAStoredScheduleIsChangedDeletesIt)
+{
+    addSchedule("TODAY", QDateTime(QDate(2026, 5, 14), QTime(10, 0)));
+    addSchedule("TOMORROW", QDateTime(QDate(2026, 5, 15), QTime(7, 0)));
+    TSchedWindow *window = open();
+    ASSERT_EQ(currentCall(window), "TODAY");
+    const auto click = [window](const char *name) {
+        auto *button = control<QPushButton>(window, name);
+        MouseClick(button, button->rect().center());
+    };
+    click("EditBtn");
+    type(control<QLineEdit>(window, "SCallEdit"), "CHANGED");
+    click("DeleteBtn");
+    EXPECT_FALSE(window->Schedules().IsEditing());
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM SCHEDULE").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT S_Call FROM SCHEDULE").toString(), "TOMORROW");
+    EXPECT_EQ(window->Grid()->model()->rowCount(), 1);
+
+    click("NewBtn");
+    type(control<QLineEdit>(window, "SCallEdit"), "NEW");
+    click("DeleteBtn");
+    EXPECT_FALSE(window->Schedules().IsEditing());
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM SCHEDULE").toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT S_Call FROM SCHEDULE").toString(), "TOMORROW");
+    EXPECT_EQ(currentCall(window), "TOMORROW");
+}
+
 // The grid heads its columns in words, in the program's language, and follows a change of it.
 TEST_F(ScheduleWindow, TheColumnsAreHeadedInTheProgramsLanguage)
 {

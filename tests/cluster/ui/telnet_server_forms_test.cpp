@@ -314,6 +314,30 @@ TEST_F(TerminalWindows, ClusterCommandsReachTheNode)
     EXPECT_TRUE(c->IsConnected());
 }
 
+// Ctrl+Z is the window's "send /Exit", also from the input line, where it would undo the typing; the
+// line keeps the editing keys no command of the window claims.
+TEST_F(TerminalWindows, CtrlZInTheInputLineSendsExitToTheNode)
+{
+    TServerConnection *c = ConnectNode();
+    ASSERT_NE(c, nullptr);
+    auto *window = qobject_cast<TDXCServerForm *>(OpenServerWindow(*c));
+    ASSERT_NE(window, nullptr);
+    QLineEdit *input = window->InputEdit();
+    QApplication::setActiveWindow(input->window());
+    input->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(input, QStringLiteral("sh/dx"));
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(node.waitForLine("/EX"));
+    EXPECT_EQ(input->text(), "sh/dx");
+    QTest::keyClick(input, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(input, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(input->text(), "");
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(input->text(), "sh/dx");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(TerminalWindows, DXClusterWindowWithLinesInEveryTab)
 {
     TDXCServerForm window;

@@ -95,7 +95,8 @@ qint64 ExportThroughView(ShownLog &shown, TExportType type, const QString &file)
 {
     RegisterConvertServices();
     DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
-                                              const QString &, const QString &) { return file; };
+                                              const QString &, const QString &,
+                                              const QString &) { return file; };
     bool chosen = false;
     TDialogHookScope hooks(
         [](const TMessageBoxRequest &) { return TMsgBox::Ok; },

@@ -486,7 +486,7 @@ TEST_F(LogViewGrid, ProgramEntryPointExportsTheLogViewGrid)
     RegisterConvertServices();
     ExportEnvironment().ViewerExists = [](const QString &) { return false; };
     DialogPresenter().ChooseFileName = [this](QWidget *, const QString &, const QString &, bool,
-                                              const QString &,
+                                              const QString &, const QString &,
                                               const QString &) { return home.file("chosen"); };
     HookDialogs([](QDialog &dialog) {
         auto *types = Named<QComboBox>(dialog, "ExportTypeComboBox");

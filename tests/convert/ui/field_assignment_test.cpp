@@ -436,7 +436,7 @@ TEST_F(FieldAssignment, SavedAndLoadedThroughAFile)
     Util().Fields = {"1=CALL", "2=QSO_DATE", "3=BAND", "4=MODE"};
     const QString file = home->file("mine.Fld");
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
-                                           const QString &) { return file; };
+                                           const QString &, const QString &) { return file; };
     TAssgnFields dialog(TAssgnFields::FieldPage);
     dialog.FormActivate();
     dialog.findChild<QPushButton *>("SaveBtn")->click();

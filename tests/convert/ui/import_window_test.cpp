@@ -49,7 +49,7 @@ protected:
         defaultAnswer = TMsgBox::No;
         onModal = [this](QDialog &dialog) { return Answer(dialog); };
         DialogPresenter().ChooseFileName = [this](QWidget *, const QString &, const QString &, bool,
-                                                  const QString &, const QString &) {
+                                                  const QString &, const QString &, const QString &) {
             ++fileDialogs;
             return QString();
         };
@@ -421,7 +421,7 @@ TEST_F(ImportWindow, TheImportWindowsShowEnglish)
     // The exit hint shows its short part; the error log is saved under an English filter.
     QStringList filters;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &filter, bool,
-                                           const QString &, const QString &) {
+                                           const QString &, const QString &, const QString &) {
         filters << filter;
         return QString();
     };

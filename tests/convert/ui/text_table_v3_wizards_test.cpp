@@ -36,7 +36,8 @@ protected:
         };
         defaultAnswer = TMsgBox::No;
         DialogPresenter().ChooseFileName = [](QWidget *, const QString &, const QString &, bool,
-                                              const QString &, const QString &) { return QString(); };
+                                              const QString &, const QString &,
+                                              const QString &) { return QString(); };
         onModal = [this](QDialog &dialog) {
             if (auto *page = qobject_cast<TWizardForm *>(&dialog)) {
                 pages.push_back(page->objectName());

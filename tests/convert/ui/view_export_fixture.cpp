@@ -15,7 +15,8 @@ void ExportFromLogView(TGridLogWindow &window, TExportType type, const QString &
     RegisterConvertServices();
     ExportEnvironment().ViewerExists = [](const QString &) { return false; };
     DialogPresenter().ChooseFileName = [file](QWidget *, const QString &, const QString &, bool,
-                                              const QString &, const QString &) { return file; };
+                                              const QString &, const QString &,
+                                              const QString &) { return file; };
     onModal = [type, captions, lineNumbers](QDialog &dialog) {
         auto *form = qobject_cast<TExportChoiceForm *>(&dialog);
         if (!form)

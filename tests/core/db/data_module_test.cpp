@@ -9,6 +9,8 @@
 #include "core/db/db_catalogue.h"
 #include "core/db/db_upgrade.h"
 #include "core/db/file_replace.h"
+#include "core/db/maintenance_texts.h"
+#include "core/db/qso_sort.h"
 #include "core/db/stat_schema.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/logview_seam.h"
@@ -224,6 +226,41 @@ TEST_F(DataModule, AFirstStartOnAFullDiskLeavesNothingHalfMadeAndTheNextStartWor
         ResetDBForm();
     }
     LogDBUpgradeHook() = nullptr;
+}
+
+// A sort interrupted in an earlier run left its copy of the log: "No" keeps the log as it is, and the
+// starts after it do not ask again; the copy stays aside, whole.
+TEST_F(DataModule, NoToTheLeftSortCopyKeepsTheLogAndIsNotAskedAgain)
+{
+    RegisterCoreServices();
+    LogDBUpgradeHook() = RunLogDBUpgrade;
+    CreateLogFile(logFile, false);
+    {
+        TZDQ_ADOConnection log;
+        log.SetDatabase(logFile);
+        for (int n = 1; n <= 5; ++n)
+            log.Execute(QStringLiteral("INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, "
+                                       "L_MODEID, L_DATE, L_TIME) VALUES (:n, \"DL1AB\", :n, 0, 5, 3, "
+                                       "#01/02/2003#, #12:00:00#)"),
+                        {{QStringLiteral("n"), n}});
+        log.Execute(QStringLiteral("SELECT * INTO LogbookTemp FROM Logbook ORDER BY L_Date, L_Time"));
+        log.Execute(QStringLiteral("DELETE FROM Logbook WHERE L_QSONR > 2"));
+    }
+    const QString question = MaintenanceText(QStringLiteral("LogbookSort06"));
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        ResetSettingsIni();
+        ResetDBForm();
+        boxes.clear();
+        answers = {TMsgBox::No};
+        TMainForm main;
+        tnk::messages::send(&main, MsgProgramCommand, 2, 0);
+        ASSERT_TRUE(main.Initialized) << boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(boxTexts().count(question), start == 1 ? 1 : 0) << boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Logbook")).toInt(), 2);
+        EXPECT_FALSE(DBForm().MTNKDB->TableOrViewExists(QStringLiteral("LogbookTemp")));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ") + SortCopyKeptName).toInt(), 5);
+    }
 }
 
 // An empty statistics database, as an earlier start on a full disk left it, is made anew.

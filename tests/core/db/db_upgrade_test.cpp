@@ -8,10 +8,17 @@
 #include "core/seams/logview_seam.h"
 #include "core/seams/not_available.h"
 #include "core/seams/stats_seam.h"
+#include "core/widgets/progress_display.h"
+#include "core/widgets/splash_screen.h"
+#include "support/widget_probe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tnk::test;
 
@@ -266,6 +273,40 @@ TEST_F(LogUpgrade, Version4DataIsMigrated)
     EXPECT_EQ(UpgradeState().V5MigrationPrefix, QStringLiteral("MYLOGV5Mig_"));
 }
 
+// An old log renumbered while it is upgraded at start-up: the splash screen shows its gauge moving
+// with the renumbering and puts it away when that is done.
+TEST_F(LogUpgrade, TheSplashScreensGaugeMovesWhileAnOldLogIsRenumbered)
+{
+    MakeOldLog(logFile, QStringLiteral("0403"));
+    {
+        TZDQ_ADOConnection c;
+        c.SetDatabase(logFile);
+        c.Open();
+        for (int n = 1; n <= 25; ++n)
+            AddQso(c, n, QDate(2004, 1, 1).addDays(n).toString(Qt::ISODate), 0);
+    }
+    const struct KeepDisplay {
+        TProgressDisplay kept = ProgressDisplay();
+        ~KeepDisplay() { ProgressDisplay() = kept; }
+    } keep;
+    InstallProgressDisplay();
+    Tsplashscreen *splash = ShowSplashScreen();
+    std::vector<int> drawn;
+    {
+        const tnk::test::PaintWatch watch([&](QWidget *w) {
+            if (w == splash->Gauge())
+                drawn.push_back(splash->Gauge()->value());
+        });
+        Connect(logFile);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 25);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 11), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 21), drawn.end());
+    EXPECT_EQ(splash->Gauge()->maximum(), 25);
+    EXPECT_FALSE(splash->Gauge()->isVisible());
+    ReleaseSplashScreen();
+}
+
 TEST_F(LogUpgrade, ReplicaIsReportedAndKeepsItsVersion)
 {
     MakeOldLog(logFile, QStringLiteral("0413"));
@@ -501,7 +542,7 @@ TEST_F(LogUpgrade, TemporaryDatabaseThatCannotBeMadeIsReportedAndTheLogStaysOpen
     EXPECT_FALSE(Log().TableOrViewExists(QStringLiteral("GRPTemp")));
 }
 
-TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
+TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheLogWithTheCopyAside)
 {
     CreateLogFile(logFile);
     {
@@ -517,7 +558,8 @@ TEST_F(LogUpgrade, InterruptedSortIsOfferedAtConnectAndNoKeepsTheCopy)
     Connect(logFile);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().buttons, TMsgBox::Yes | TMsgBox::No);
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookTemp")).toInt(), 2);
+    EXPECT_FALSE(MainConnection().TableOrViewExists(QStringLiteral("LogbookTemp")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from LogbookSortCopy")).toInt(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Logbook")).toInt(), 1);
 }
 

@@ -214,6 +214,7 @@ struct RecoveryCase {
     bool asked;
     bool dropped;
     int logRowsAfter;
+    int keptAside; // rows of the copy moved aside; 0: none moved
 };
 
 class SortRecoveryTest : public QsoSortTest, public ::testing::WithParamInterface<RecoveryCase> {};
@@ -230,16 +231,18 @@ TEST_P(SortRecoveryTest, RestoresOrKeepsTheCopy)
 
     EXPECT_EQ(boxTexts(),
               c.asked ? QStringList{MaintenanceText(QStringLiteral("LogbookSort06"))} : QStringList{});
-    EXPECT_EQ(HasCopyTable(), !c.dropped);
+    EXPECT_EQ(HasCopyTable(), !c.dropped && c.keptAside == 0);
     EXPECT_EQ(CountTableRows(MainConnection(), QStringLiteral("Logbook")), c.logRowsAfter);
+    EXPECT_EQ(MainConnection().TableOrViewExists(SortCopyKeptName), c.keptAside > 0);
+    EXPECT_EQ(CountTableRows(MainConnection(), SortCopyKeptName), c.keptAside);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SortRecoveryTest,
-    ::testing::Values(RecoveryCase{"EmptiedLogRestored", 0, TMsgBox::Yes, true, true, 10},
-                      RecoveryCase{"HalfLogRestored", 6, TMsgBox::Yes, true, true, 10},
-                      RecoveryCase{"NoKeepsTheCopy", 6, TMsgBox::No, true, false, 6},
-                      RecoveryCase{"FullLogDropsTheCopy", 10, TMsgBox::Yes, false, true, 10}),
+    ::testing::Values(RecoveryCase{"EmptiedLogRestored", 0, TMsgBox::Yes, true, true, 10, 0},
+                      RecoveryCase{"HalfLogRestored", 6, TMsgBox::Yes, true, true, 10, 0},
+                      RecoveryCase{"NoKeepsTheLogAndMovesTheCopyAside", 6, TMsgBox::No, true, false, 6, 10},
+                      RecoveryCase{"FullLogDropsTheCopy", 10, TMsgBox::Yes, false, true, 10, 0}),
     [](const ::testing::TestParamInfo<RecoveryCase> &info) { return std::string(info.param.name); });
 
 TEST_F(QsoSortTest, RecoveryWithoutCopyTableDoesNothing)

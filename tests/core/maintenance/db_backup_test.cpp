@@ -58,7 +58,6 @@ protected:
     {
         ResetSettingsIni();
         DateTimeSimulation() = {true, QDateTime(QDate(2005, 3, 1), QTime(10, 0))};
-        ProgramValues().CurrentCallSign = QStringLiteral("DL1ABC");
         m_hooks = std::make_unique<TDialogHookScope>([this](const TMessageBoxRequest &request) {
             boxes.push_back(request);
             if (answers.empty())
@@ -69,12 +68,14 @@ protected:
         });
         log = home.file(QStringLiteral("LOG.MDB"));
         CreateLogFile(log, false);
+        tnk::jet::Connection db;
+        db.open(log);
+        db.execute(QStringLiteral("UPDATE MyQTH SET My_Call = 'DL1ABC' WHERE My_QTHID = 1"));
     }
     void TearDown() override
     {
         m_hooks.reset();
         DateTimeSimulation() = {};
-        ProgramValues().CurrentCallSign.clear();
         ResetSettingsIni();
     }
 
@@ -283,8 +284,8 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
 {
     const QByteArray original = home.readFile(QStringLiteral("LOG.MDB"));
     const QString catalogueFile = Folder() + QStringLiteral("DBSAVES.INI");
-    const QString archive =
-        UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")) + QStringLiteral(".001");
+    const QString archive = UniqueArchiveName(QStringLiteral("DL1ABC"), Folder() + QStringLiteral("DBSave")) +
+                            QStringLiteral(".001");
     EXPECT_EQ(archive, Folder() + QStringLiteral("DBSave/DL1ABC_20050301.001"));
     std::vector<int> written;
     ASSERT_TRUE(BackupDatabaseFile(log, archive, 2000, QStringLiteral("split"), catalogueFile,
@@ -292,13 +293,10 @@ TEST_F(BackupTest, BackupRestoreAndDeletionRunWithoutAWindow)
     EXPECT_FALSE(written.empty());
     ASSERT_GT(ArchiveVolumes(archive).size(), 1);
     // Any extension of the name counts as taken.
-    EXPECT_EQ(UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")),
+    EXPECT_EQ(UniqueArchiveName(QStringLiteral("DL1ABC"), Folder() + QStringLiteral("DBSave")),
               Folder() + QStringLiteral("DBSave/DL1ABC_20050301_1"));
-    const QString ownCall = ProgramValues().CurrentCallSign;
-    ProgramValues().CurrentCallSign.clear();
-    EXPECT_EQ(UniqueArchiveName(ProgramValues(), Folder() + QStringLiteral("DBSave")),
+    EXPECT_EQ(UniqueArchiveName(QString(), Folder() + QStringLiteral("DBSave")),
               Folder() + QStringLiteral("DBSave/TARNWICK_20050301"));
-    ProgramValues().CurrentCallSign = ownCall;
     ASSERT_EQ(Catalogue().size(), 1);
     const TBackupRecord record = Catalogue()[0];
     EXPECT_EQ(record.Type, BackupTypeSegmented);

@@ -5,10 +5,17 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/db_backup.h"
 
+#include "core/widgets/dialog_presenter.h"
+#include "support/widget_probe.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 namespace tnk::test {
 namespace {
@@ -178,6 +185,42 @@ TEST_F(LogCompactTest, AMissingFileKeepsThePageOpen)
         boxTexts(),
         QStringList{
             QStringLiteral("Die Datenbank %1 existiert nicht").arg(home->file(QStringLiteral("NONE.MDB")))});
+}
+
+// The log named in the page's file dialog by its name alone, without ".MDB", is the one compacted.
+TEST_F(LogCompactTest, ALogTypedWithoutItsExtensionInTheFileDialogIsCompacted)
+{
+    const QString file = MakeGrownLog(QStringLiteral("MYLOG.MDB"));
+    const TDialogPresenter saved = DialogPresenter();
+    InstallWidgetPresenters();
+    QStringList refused; // what the file dialog itself refused
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            refused << box->text();
+            box->reject();
+        }
+    });
+    watch.start(10);
+    onModal = [](QDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return int(QDialog::Rejected);
+        dialog.show();
+        name->setFocus();
+        KeyClicks(name, QStringLiteral("MYLOG"));
+        KeyClick(name, Qt::Key_Return);
+        return dialog.result();
+    };
+    TWIZComprForm1 page;
+    page.FilenameEdit()->setText(home->file(QStringLiteral("OTHER.MDB"))); // the dialog opens in its folder
+    page.findChild<QToolButton *>(QStringLiteral("FilenameSearchBtn"))->click();
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(" | ").toStdString();
+    EXPECT_EQ(page.FilenameEdit()->text(), file);
+    page.FwdBtn()->click();
+    EXPECT_TRUE(DBForm().LastCompactSucceeded);
+    EXPECT_TRUE(QFileInfo::exists(home->file(QStringLiteral("MYLOG_BAK.MDB"))));
+    DialogPresenter() = saved;
 }
 
 TEST_F(LogCompactTest, TheWizardOffersTheOpenLogAndRunsFromTheReminder)

@@ -1,6 +1,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/fixtures/shell_fixture.h"
 #include "support/shown_texts.h"
+#include "support/widget_probe.h"
 
 #include "core/base/program_environment.h"
 #include "core/base/program_values.h"
@@ -21,6 +22,8 @@
 #include "core/widgets/base_forms.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/progress_display.h"
+#include "core/widgets/progress_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,9 +38,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTime>
+
+#include <set>
 
 namespace {
 
@@ -570,6 +576,67 @@ TEST_F(MainMenuOnLog, WalkingTheWholeMenuTriggersEveryEnabledItemWithoutAFailure
     ExternalLinkOpener() = nullptr;
     exit->trigger();
     EXPECT_TRUE(main.isHidden());
+}
+
+// Re-sequencing from the menu shows its progress inside the main window, at the progress window's size
+// with the whole caption and a gauge that moves; when it is done the window and its frame are gone
+// before the closing message shows.
+TEST_F(MainMenuOnLog, ReSequencingShowsItsProgressInsideTheMainWindowAndLeavesNoFrame)
+{
+    for (int n = 1; n <= 60; ++n)
+        Exec(QStringLiteral(
+                 "INSERT INTO Logbook (L_CALLID, L_CALL, L_QSONR, L_CONDID, L_BANDID, L_MODEID, L_DATE, "
+                 "L_TIME) VALUES (1, \"DL1AB\", %1, 0, 5, 3, #03/01/2005#, #12:00:00#)")
+                 .arg(n));
+    const struct KeepDisplay {
+        TProgressDisplay kept = ProgressDisplay();
+        ~KeepDisplay() { ProgressDisplay() = kept; }
+    } keep;
+    InstallProgressDisplay();
+    TMainForm main;
+    main.resize(1000, 700);
+    main.show();
+    QApplication::processEvents();
+    // What the operator sees of the gauge each time it is drawn.
+    struct Seen {
+        int value;
+        QWidget *window;
+        QSize form;
+        int gaugeWidth;
+        QString caption;
+    };
+    std::vector<Seen> seen;
+    auto watch = std::make_unique<tnk::test::PaintWatch>([&seen](QWidget *drawn) {
+        TGaugeForm *form = GaugeForm();
+        if (form && drawn == form->Gauge())
+            seen.push_back(
+                {form->Gauge()->value(), drawn->window(), form->size(), drawn->width(), form->windowTitle()});
+    });
+    QList<QMdiSubWindow *> framesAtTheEnd{nullptr};
+    const TDialogHookScope hooks([&](const TMessageBoxRequest &r) {
+        if (r.text == QStringLiteral("Die QSOs sind neu nummeriert.")) {
+            framesAtTheEnd = main.MdiArea()->subWindowList();
+            return TMsgBox::Ok;
+        }
+        return TMsgBox::Yes;
+    });
+    main.MenuAction(QStringLiteral("ResequenceQSOs1"))->trigger();
+    watch.reset();
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT max(L_QSOSeqNR) FROM Logbook")).toInt(), 60);
+    ASSERT_FALSE(seen.empty());
+    std::set<int> values;
+    for (const Seen &s : seen) {
+        EXPECT_EQ(s.window, &main);
+        EXPECT_GE(s.form.width(), 360);
+        EXPECT_GE(s.form.height(), 90);
+        EXPECT_GT(s.gaugeWidth, 300);
+        EXPECT_EQ(s.caption, QStringLiteral("Resequencing QSOs"));
+        values.insert(s.value);
+    }
+    EXPECT_TRUE(values.count(31) && values.count(51)) << values.size();
+    EXPECT_TRUE(framesAtTheEnd.isEmpty()) << framesAtTheEnd.size();
+    EXPECT_EQ(GaugeForm(), nullptr);
 }
 
 TEST_F(MainMenuOnLog, CompactingClosesTheLogAndReopensItAlsoAfterAFailure)

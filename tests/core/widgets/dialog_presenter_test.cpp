@@ -1,5 +1,14 @@
 #include "core/widgets/dialog_presenter.h"
 
+#include "core/base/dialog_hooks.h"
+#include "support/test_support.h"
+#include "support/widget_probe.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +27,53 @@ TEST(DialogPresenter, WindowsFileFiltersBecomeQtFilters)
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.given)), QString::fromUtf8(c.shown)) << c.given;
+}
+
+// A name typed into the file dialog without its extension gets the default extension its caller gives
+// (a leading "*." is dropped); a typed extension stays. The open dialog then finds the existing file
+// instead of refusing the name.
+TEST(DialogPresenter, ANameTypedWithoutExtensionGetsTheDefaultExtension)
+{
+    tnk::test::TempHome home;
+    home.writeFile("TKLOG.MDB", "x");
+    const TDialogPresenter saved = DialogPresenter();
+    InstallWidgetPresenters();
+    // Boxes the dialog shows of its own (a name it cannot find) are noted and closed.
+    QStringList refused;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            refused << box->text();
+            box->reject();
+        }
+    });
+    watch.start(10);
+    const struct {
+        bool saving;
+        const char *typed, *ext, *chosen;
+    } cases[] = {
+        {false, "TKLOG", "MDB", "TKLOG.MDB"},
+        {true, "styles", "*.ini", "styles.ini"},
+        {true, "styles.txt", "ini", "styles.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TDialogHookScope hooks({}, [&](QDialog &dialog) {
+            dialog.show();
+            auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return int(QDialog::Rejected);
+            name->setFocus();
+            tnk::test::KeyClicks(name, QString::fromLatin1(c.typed));
+            tnk::test::KeyClick(name, Qt::Key_Return);
+            return dialog.result();
+        });
+        EXPECT_EQ(ChooseFileName(nullptr, home.file("OTHER.MDB"), QStringLiteral("TARNWICK DB (*.MDB)"),
+                                 c.saving, QString(), QString(), QString::fromLatin1(c.ext)),
+                  home.file(QString::fromLatin1(c.chosen)));
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(" | ").toStdString();
+    DialogPresenter() = saved;
 }
 
 } // namespace

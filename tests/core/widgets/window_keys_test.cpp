@@ -116,14 +116,20 @@ TEST_F(WindowKeysOwner, HiddenAndPopupOnlyCommandsKeepTheirKeys)
     QTest::keyClick(list, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(printed.count(), 1);
 
-    // In a text field Ctrl+A selects its text; Ctrl+Q is still the window's.
+    // In a text field the window's Ctrl+A wins over selecting the text, and Ctrl+Q is still the
+    // window's; a key no command claims (Ctrl+Z) stays the field's.
     child.field->setReadOnly(false);
     child.field->setText(QStringLiteral("DL1ABC"));
+    child.field->deselect();
     Press(child, Qt::CTRL | Qt::Key_A);
-    EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(child.field->selectedText(), QStringLiteral("DL1ABC"));
+    EXPECT_EQ(accepted.count(), 2);
+    EXPECT_EQ(child.field->selectedText(), QString());
     Press(child, Qt::CTRL | Qt::Key_Q);
     EXPECT_EQ(printed.count(), 2);
+    child.field->clear();
+    QTest::keyClicks(child.field, QStringLiteral("DL"));
+    Press(child, Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(child.field->text(), QString());
 }
 
 } // namespace

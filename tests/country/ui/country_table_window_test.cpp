@@ -390,6 +390,34 @@ TEST_F(CountryWindowTest, TheEntitiesPageSearchesSavesAndDeletes)
     EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
+// What the abbreviation and the deleted flag make of the keys (upper case) is saved with "Speichern",
+// also when nothing else of the entity was touched.
+TEST_F(CountryWindowTest, AnAbbreviationOrDeletedFlagTypedAloneIsSaved)
+{
+    TCtryTabForm *window = OpenCountryTableWindow();
+    window->show();
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(0);
+    const struct {
+        const char *field, *typed, *column, *stored;
+    } cases[] = {
+        {"DXCCABBREDIT", "dlx", "DXCC_Abbr", "DLX"},
+        {"DXCCDeleteEdit", "y", "Deleted", "Y"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto *search = control<QLineEdit>(window, "DXCCSearch");
+        search->clear();
+        KeyClicks(search, "DL");
+        ASSERT_EQ(window->Table().EditDXCCID, 1);
+        TypeAndLeave(control<QLineEdit>(window, c.field), QStringLiteral("\x01") + c.typed);
+        control<QPushButton>(window, "DBPostBtn")->click();
+        EXPECT_EQ(GetCtryDBConnection()
+                      .Scalar(QStringLiteral("select %1 from DXCC_Tab where DXCCID = 1").arg(c.column))
+                      .toString(),
+                  c.stored);
+    }
+}
+
 // A designation dragged from the list onto a name field sets it and is saved under its StrID, though
 // nothing was typed; other drags are refused. A double click fills the name field that had the focus
 // before the click on the list took it.

@@ -363,6 +363,59 @@ TEST_F(CellLeftOpenTest, NeuThenLoeschenDropsOnlyTheNewLanguage)
     EXPECT_EQ(langs(), before) << "Neu then Löschen deleted a stored language";
 }
 
+// "Auffrischen" with a name typed and not saved: the name is saved first and the table read again; a
+// blank name is refused, told, and stays in the row for correction.
+TEST_F(CellLeftOpenTest, AuffrischenSavesTheTypedLanguageFirst)
+{
+    const auto langs = [] {
+        return columnValues(GetCtryDBConnection().Jet(), QStringLiteral("SELECT LANGUAGE FROM LANGUAGE_TAB"));
+    };
+    const struct {
+        const char *how;
+        bool inCell;
+        QString typed;
+        bool saved;
+    } cases[] = {{"typed into the field", false, QStringLiteral("Inglese"), true},
+                 {"typed into the cell", true, QStringLiteral("Anglais"), true},
+                 {"blank typed into the field", false, QStringLiteral("  "), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto *f = new TaddlangForm;
+        window.reset(f);
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        auto *grid = control<QTableView>(f, "DBGrid1");
+        const QStringList before = langs();
+        ASSERT_FALSE(before.contains(c.typed));
+        const QString old = cellText(grid, 1);
+        clickCell(grid, 1, 0);
+        if (c.inCell) {
+            grid->setFocus();
+            typeIntoCell(grid, c.typed, false);
+        } else {
+            auto *field = control<QLineEdit>(f, "LanguageEdit");
+            field->setFocus();
+            typeIntoField(field, c.typed);
+        }
+        const size_t shown = boxes.size();
+        auto *refresh = control<QPushButton>(f, "RefreshBtn");
+        MouseClick(refresh, refresh->rect().center());
+        if (c.saved) {
+            EXPECT_EQ(boxTexts().mid(int(shown)), QStringList());
+            EXPECT_TRUE(langs().contains(c.typed)) << langs().join(u',').toStdString();
+            EXPECT_FALSE(langs().contains(old)) << "the row was added, not renamed";
+            EXPECT_FALSE(f->LangTab.IsEditing());
+        } else {
+            EXPECT_EQ(boxes.size(), shown + 1) << "the refusal is not told";
+            EXPECT_EQ(langs(), before);
+            EXPECT_TRUE(f->LangTab.IsEditing()) << "the typed row was dropped";
+        }
+        EXPECT_EQ(cellText(grid, 1), c.typed);
+        window.reset();
+    }
+}
+
 class InfoEditorCellLeftOpenTest : public CellLeftOpenTest {
 protected:
     TInfoEditDlg *open(const QString &table)

@@ -2,6 +2,8 @@
 // field assignment, viewer and the update of call-based statistics.
 
 #include "core/base/settings_file.h"
+#include "core/db/ado_connection.h"
+#include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "country/ui/info_fields_dialog.h"
 #include "country/ui/info_table_create.h"
@@ -224,6 +226,9 @@ TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
                               QStringLiteral("INF_CLUB"));
     SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA"),
                               QStringLiteral("INF_CLUB"));
+    // a table assigned and dropped since
+    SettingsIni().WriteString(QStringLiteral("InfoTables"), QStringLiteral("C_SP3"),
+                              QStringLiteral("INF_GONE"));
     TInfoFldsDlg *w = ShowInfoFieldsDialog();
     auto *grid = control<QTableWidget>(w, "FldGrid");
     ASSERT_EQ(grid->rowCount(), 35);
@@ -240,12 +245,18 @@ TEST_F(InfoWindowTest, ClearedAssignmentLosesItsKeyAtClosing)
     grid->setCurrentCell(15, 1); // L_SPEZ
     box->setCurrentIndex(club);
     emit box->activated(club);
+    // Passing through the dropped table's cell with the mouse does not clear it.
+    for (const int row : {2, 4})
+        MouseClick(grid->viewport(), grid->visualRect(grid->model()->index(row, 1)).center());
+    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("INF_GONE"));
     control<QPushButton>(w, "OKBtn")->click();
     EXPECT_FALSE(SettingsIni().ValueExists(QStringLiteral("InfoTables"), QStringLiteral("C_SP1")));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("L_SPEZ")),
               QStringLiteral("INF_CLUB"));
     EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("P_IOTA")),
               QStringLiteral("INF_CLUB"));
+    EXPECT_EQ(SettingsIni().ReadString(QStringLiteral("InfoTables"), QStringLiteral("C_SP3")),
+              QStringLiteral("INF_GONE"));
 }
 
 // The lists laid over grid cells step through their items with the arrow keys, in the closed list as in
@@ -297,12 +308,192 @@ TEST_F(InfoWindowTest, CellListsStepWithTheArrowKeysAndFillTheCellOnlyWhenChosen
             EXPECT_EQ(cell(grid, o.row, o.column), QString()) << where << " step " << step;
         }
         KeyClick(keys, c.take == Tab ? Qt::Key_Tab : Qt::Key_Return);
-        EXPECT_FALSE(box->isVisible()) << where;
+        // Tab goes on to the next cell: the field list stands over the next field's table cell
+        const bool onNext = c.take == Tab && o.column == 1;
+        EXPECT_EQ(box->isVisible(), onNext) << where;
+        if (onNext) {
+            EXPECT_EQ(grid->currentRow(), o.row + 1) << where;
+        }
         EXPECT_EQ(cell(grid, o.row, o.column), chosen) << where;
         EXPECT_TRUE(o.window->isVisible()) << where << ": Enter does not close the window";
         o.window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A key as the user presses it: to the control that has the focus.
+void press(int key, const QString &text = QString())
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the focus";
+    KeyClick(focus, key, text);
+}
+
+// Each character typed to whichever control has the focus at that moment.
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the focus";
+        KeyClicks(focus, QString(c));
+    }
+}
+
+// A cell whose list was taken offers it again: a click on the same cell, F2, Return or Space opens the
+// list, and what is picked there goes into the cell.
+TEST_F(InfoWindowTest, CellListsOpenAgainOnTheSameCell)
+{
+    Exec(QStringLiteral("Create Table INF_CLUB (CALL Varchar(15), NR Varchar(10))"));
+    Exec(QStringLiteral("Create Table INF_DOK (DOK Varchar(3), Name Varchar(40))"));
+    struct Opened {
+        QWidget *window;
+        const char *box;
+        int row, column;
+    };
+    const auto fields = [] { return Opened{ShowInfoFieldsDialog(), "TableBox", 3, 1}; }; // C_SP4 on
+    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 2, 2}; }; // field 2
+    enum Again { Click, F2, Return, Space };
+    const struct {
+        std::function<Opened()> open;
+        Again again;
+    } cases[] = {{fields, Click}, {fields, F2}, {fields, Return}, {fields, Space},
+                 {types, Click},  {types, F2},  {types, Return},  {types, Space}};
+    int fieldRow = 0; // a field of its own for each case: the assignments outlive their window
+    for (const auto &c : cases) {
+        Opened o = c.open();
+        if (o.column == 1)
+            o.row += fieldRow++;
+        SCOPED_TRACE(std::string(o.box) + " opened again by " + std::to_string(int(c.again)));
+        o.window->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return o.window->isActiveWindow(); }));
+        auto *grid = control<QTableWidget>(o.window, "FldGrid");
+        auto *box = control<QComboBox>(o.window, o.box);
+        if (o.column == 1) {
+            // the field list opens over the first field's cell, as wide as the cell once the window is laid
+            // out
+            const QRect first = grid->visualRect(grid->model()->index(0, 1));
+            EXPECT_TRUE(waitFor([&] { return box->isVisible() && box->geometry() == first; }))
+                << box->geometry().width() << " wide over a cell " << first.width() << " wide";
+        }
+        const QPoint at = grid->visualRect(grid->model()->index(o.row, o.column)).center();
+        MouseClick(grid->viewport(), at);
+        ASSERT_TRUE(box->isVisible());
+        KeyClick(box, Qt::Key_Down);
+        KeyClick(box, Qt::Key_Down);
+        KeyClick(box, Qt::Key_Return);
+        const QString first = cell(grid, o.row, o.column);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(box->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+
+        switch (c.again) {
+        case Click:
+            MouseClick(grid->viewport(), at);
+            break;
+        case F2:
+            press(Qt::Key_F2);
+            break;
+        case Return:
+            press(Qt::Key_Return);
+            break;
+        case Space:
+            press(Qt::Key_Space, QStringLiteral(" "));
+            break;
+        }
+        ASSERT_TRUE(box->isVisible()) << "no list over the cell";
+        EXPECT_EQ(box->geometry(), grid->visualRect(grid->model()->index(o.row, o.column)));
+        ASSERT_TRUE(box->view()->isVisible()) << "the list is not open";
+        EXPECT_EQ(box->currentText(), first);
+        KeyClick(box->view(), Qt::Key_Down);
+        KeyClick(box->view(), Qt::Key_Return);
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(cell(grid, o.row, o.column), box->itemText(box->findText(first) + 1));
+        EXPECT_TRUE(o.window->isVisible()) << "the key closed the window";
+        o.window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A table defined by keys alone: Enter moves on from the fields above the grid, Tab goes from a typed
+// name to the type list and on through the cells; the table comes out with the types chosen and the
+// rows of the file.
+TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
+{
+    write(QStringLiteral("iota.txt"), "EU-005;Great Britain;1\r\nAF-001;Agalega;2\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    auto *types = control<QComboBox>(w, "FldTypBox1");
+
+    control<QLineEdit>(w, "SourceEdt")->setFocus(Qt::TabFocusReason);
+    typeKeys(data + QStringLiteral("/iota.txt"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), control<QPushButton>(w, "SearchBt"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), control<QComboBox>(w, "TabnameBox"));
+    typeKeys(QStringLiteral("IOTA"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), control<QLineEdit>(w, "KeyFldEdt")) << "Enter did not move on";
+    EXPECT_EQ(control<QComboBox>(w, "TabnameBox")->currentText(), QStringLiteral("INF_IOTA"));
+    typeKeys(QStringLiteral("1"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), control<QComboBox>(w, "DelCharBox"));
+    press(Qt::Key_Backspace);
+    typeKeys(QStringLiteral(";"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), grid) << "Enter did not move on";
+    EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), 11) << "the grid starts on field 1's name";
+
+    // name, Tab, a type stepped to with the arrow key, Tab, length, Tab, decimals, Tab: on to the next
+    // row's name
+    const struct {
+        const char *name;
+        int typeSteps;
+        const char *length, *type;
+    } rows[] = {{"IOTA", 3, "10", "Varchar"}, {"Name", 3, "40", "Varchar"}, {"Num", 2, "", "Integer"}};
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        typeKeys(QString::fromLatin1(rows[r - 1].name));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(types->isVisible()) << "Tab from the name left no type list";
+        ASSERT_EQ(QApplication::focusWidget(), types);
+        EXPECT_EQ(grid->indexWidget(grid->model()->index(r, 2)), nullptr) << "a text editor over the type";
+        for (int step = 0; step < rows[r - 1].typeSteps; ++step)
+            press(Qt::Key_Down);
+        press(Qt::Key_Tab);
+        EXPECT_FALSE(types->isVisible());
+        EXPECT_EQ(cell(grid, r, 2), QString::fromLatin1(rows[r - 1].type));
+        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), r * 10 + 3);
+        typeKeys(QString::fromLatin1(rows[r - 1].length));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), (r + 1) * 10 + 1);
+    }
+
+    // The type cell takes no typed text: Escape leaves the list, and typing over the cell opens no editor.
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(types->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(types->isVisible());
+    EXPECT_TRUE(w->isVisible()) << "Escape in the list closed the window";
+    typeKeys(QStringLiteral("Blob"));
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+    EXPECT_EQ(cell(grid, 4, 2), QString());
+
+    MouseClick(control<QPushButton>(w, "CreateBtn"), QPoint(5, 5));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.startsWith(QStringLiteral("INFOLOADOK")))
+        << boxTexts().join(u'/').toStdString();
+    QStringList columns;
+    for (const tnk::jet::ColumnInfo &c : MainConnection().Jet().columns(QStringLiteral("INF_IOTA")))
+        columns << c.name + u' ' + c.declaredType.toUpper() +
+                       (c.primaryKey ? QStringLiteral(" key") : QString());
+    EXPECT_EQ(columns.join(u','), QStringLiteral("IOTA VARCHAR(10) key,Name VARCHAR(40),Num INTEGER"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_IOTA")).toInt(), 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Name & '|' & Num FROM INF_IOTA WHERE IOTA = 'AF-001'")).toString(),
+        QStringLiteral("Agalega|2"));
 }
 
 TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)

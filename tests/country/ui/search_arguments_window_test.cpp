@@ -28,7 +28,9 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace tnk::test;
 
@@ -248,6 +250,38 @@ TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksF
     EXPECT_EQ(linksOf(4), QList<int>({3}));
     EXPECT_EQ(scalar("select DXCC_Pref_Str from DXCC_Prefix_Tab where DXCCRefID = 3").toString(), "K*");
     EXPECT_EQ(items(control<QListWidget>(window, "DXprxSelStrBox")), QStringList({"K*"}));
+}
+
+// "Yes" to the question whether to save the changed argument, asked when it is left with no entity
+// chosen, refuses as "Speichern" does: its warning, and no argument that would match no call.
+TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSaving)
+{
+    const auto clickOtherArgument = [](TCtryTabForm *window) {
+        auto *all = control<QTableView>(window, "dxPrxAllGrid");
+        MouseClick(all->viewport(), all->visualRect(all->model()->index(0, 0)).center());
+    };
+    const auto searchOtherEntity = [](TCtryTabForm *window) {
+        KeyClicks(control<QLineEdit>(window, "DXCCSearch1"), "O");
+    };
+    const std::pair<const char *, std::function<void(TCtryTabForm *)>> leavings[] = {
+        {"a click on another argument", clickOtherArgument},
+        {"a typed search", searchOtherEntity},
+    };
+    for (const auto &[how, leave] : leavings) {
+        SCOPED_TRACE(how);
+        TCtryTabForm *window = openPage(1);
+        window->show();
+        click(window, "DBInsertBtn");
+        KeyClicks(control<QLineEdit>(window, "DXPRXSTREDIT"), "kq*");
+        ASSERT_EQ(control<QListWidget>(window, "dxprxselDXbox")->count(), 0);
+        asked.clear();
+        answer = TMsgBox::Yes;
+        leave(window);
+        ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+        EXPECT_TRUE(asked[1].startsWith("MSG04")) << asked[1].toStdString();
+        EXPECT_EQ(count("DXCC_Prefix_Tab", "DXCC_Pref_Str = 'KQ*'"), 0);
+        closeWindow();
+    }
 }
 
 TEST_F(SearchArgumentPageTest, DeletingAnArgumentTakesItsLinksAndOwnInformationButNoEntity)

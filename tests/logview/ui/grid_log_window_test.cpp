@@ -15,6 +15,7 @@
 #include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,10 +30,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -833,6 +836,53 @@ TEST_F(GridLogWindowTest, LoadAllSortsBandsByNumberAndCancelGoesBackToPartial)
     EXPECT_EQ(h.Mode(), TGridMode::Partial);
     EXPECT_TRUE(h.Grouping().isEmpty());
     EXPECT_GT(window->QueryRuns(), runs);
+}
+
+// Escape pressed in the view while "Load all Records" reads is the window's "Cancel Load": the load stops
+// and the view stays open inside the main window. With nothing loading Escape leaves the view alone.
+TEST_F(GridLogWindowTest, EscapeWhileLoadingAllIsCancelLoadAndTheViewStays)
+{
+    for (int i = 0; i < 900; ++i)
+        AddQSO(i + 1, QString("DL%1X").arg(i), 1 + i % 3, 1820, "01/10/2020", "10:00");
+    TMainForm main;
+    main.Initialized = true;
+    main.show();
+    QPointer<TGridLogWindow> view = Open("MyView");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(view->parentWidget()));
+    QWidget *grid = view->GridControl()->View();
+    QApplication::setActiveWindow(&main);
+    grid->setFocus(Qt::MouseFocusReason);
+    QPushButton *loadAll = tnk::test::control<QPushButton>(view, "LoadAllBtn");
+    ASSERT_TRUE(loadAll->isVisible());
+    // The key comes in with the rows, as the load lets events through.
+    int batches = 0;
+    QObject::connect(view, &TLogViewWindow::LoadProgress, grid, [&] {
+        if (++batches == 1)
+            QCoreApplication::postEvent(grid,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    bool cancelLoad = false;
+    QObject::connect(tnk::test::control<QPushButton>(view, "CancelLoadbtn"), &QPushButton::clicked, view,
+                     [&] { cancelLoad = view->CancelLoad; });
+    const int runs = view->QueryRuns();
+    QTest::mouseClick(loadAll, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the posted re-run
+    EXPECT_TRUE(cancelLoad);
+    EXPECT_EQ(view->Grid().Mode(), TGridMode::Partial);
+    EXPECT_FALSE(view->TabQuery().AllFetched());
+    EXPECT_GT(view->QueryRuns(), runs);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->parentWidget()->isVisible());
+
+    grid->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->parentWidget()->isVisible());
+    main.MdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Whether the keys and count come from LOGBOOK alone or from the view, and whether a QSO is placed by its

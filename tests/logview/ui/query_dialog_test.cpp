@@ -127,7 +127,7 @@ TEST_F(QueryDialogTest, DefChangesSelectionOrderAndColumnsAndSaveAsKeepsThem)
     const QString saved = ProgramDir() + "Queries/Only 20m.spq";
     QString chooserTitle, statement;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &filter, bool forSaving,
-                                           const QString &title, const QString &folder) {
+                                           const QString &title, const QString &folder, const QString &) {
         EXPECT_TRUE(forSaving);
         EXPECT_EQ(filter, "Query (*.spq)|*.spq|All Files (*.*)|*.*");
         EXPECT_EQ(folder, ProgramDir() + "Queries");

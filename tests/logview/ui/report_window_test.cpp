@@ -622,7 +622,7 @@ TEST_F(ReportWindowTest, AReportDesignedOnTheWizardsPagesIsSavedReadBackAndPrint
     Exec("UPDATE LOGBOOK SET L_DATE = #01/10/2020#");
     const QString target = ProgramDir() + "Reports/ByBand";
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool saving,
-                                           const QString &, const QString &folder) {
+                                           const QString &, const QString &folder, const QString &) {
         EXPECT_TRUE(saving);
         EXPECT_EQ(folder, ProgramDir() + "Reports/"); // a new report goes beside the others
         return target;
@@ -774,7 +774,7 @@ TEST_F(ReportWindowTest, NewStartsFromTheDefaultLayoutAndClosingAsksAboutChanges
 {
     const QString target = ProgramDir() + "Reports/Kept.RPT";
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
-                                           const QString &) { return target; };
+                                           const QString &, const QString &) { return target; };
     ShowReportForm(nullptr, reportFile); // viewed: the report window's report holds its query
     TTNKReportForm *form = SharedReportForm();
     ASSERT_EQ(form->Preview().PageCount(), 1);

@@ -278,7 +278,8 @@ TEST_F(StylesHandlerTest, ClosingKeepsTheSheetsOfOtherKindsOfView)
         EXPECT_EQ(users->item(0)->text(), "Mine");
         const auto presenter = DialogPresenter().ChooseFileName;
         DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool,
-                                               const QString &, const QString &) { return outside; };
+                                               const QString &, const QString &,
+                                               const QString &) { return outside; };
         control<QRadioButton>(&form, "ModeUser")->click();
         control<QPushButton>(&form, "LoadButton")->click();
         DialogPresenter().ChooseFileName = presenter;

@@ -1,3 +1,4 @@
+#include "core/base/translate.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/not_available.h"
 #include "core/seams/qsl_seam.h"
@@ -154,6 +155,29 @@ TEST_F(PickerTest, CalendarDateReadsBackInTheSystemsShortFormat)
     EXPECT_EQ(QLocale::system().toDate(text, ShortDatePattern()), QDate(2021, 3, 4)) << text.toStdString();
     Answer<TCalendarDlg>([](TCalendarDlg &d) { d.CancelBtn->click(); });
     EXPECT_EQ(PickDate(), "");
+}
+
+TEST_F(PickerTest, TheCalendarSpeaksTheUsersLanguage)
+{
+    const struct {
+        int language;
+        const char *title, *today;
+    } cases[] = {{0, "Calendar", "Today"}, {-1, "Kalender", "Heute"}};
+    for (const auto &c : cases) {
+        LoadDictionary(c.language, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+        QString title, today;
+        Answer<TCalendarDlg>([&](TCalendarDlg &d) {
+            d.show(); // as the dialog shows itself
+            title = d.windowTitle();
+            if (auto *button = d.findChild<QPushButton *>("TodayBtn"))
+                today = button->text();
+            d.CancelBtn->click();
+        });
+        EXPECT_EQ(PickDate(), "");
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(today, c.today);
+    }
+    UnloadDictionary();
 }
 
 TEST_F(PickerTest, GroupFieldChooserMovesEntriesAndEnablesItsButtons)

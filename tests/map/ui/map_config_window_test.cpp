@@ -108,7 +108,9 @@ TEST_F(ConfigWindow, MissingEnvironmentIsNamedAndTextureCancelRemoves)
         return TMsgBox::Ok;
     });
     const QString missing = home.file("nowhere.env");
-    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool) { return missing; };
+    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool, const QString &) {
+        return missing;
+    };
     const int layers = map.LayerStore().Count();
     form.LoadEnvironment();
     ASSERT_EQ(errors.size(), 1);
@@ -116,7 +118,9 @@ TEST_F(ConfigWindow, MissingEnvironmentIsNamedAndTextureCancelRemoves)
     EXPECT_EQ(map.LayerStore().Count(), layers);
 
     map.SurfaceTextureName = "earth.bmp";
-    form.ChooseFile = [](const QString &, const QString &, const QString &, bool) { return QString(); };
+    form.ChooseFile = [](const QString &, const QString &, const QString &, bool, const QString &) {
+        return QString();
+    };
     form.ChooseTexture();
     EXPECT_TRUE(map.SurfaceTextureName.isEmpty());
 }
@@ -168,6 +172,61 @@ TEST_F(ConfigWindow, PresenterWindowWorksOnACopy)
     EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Width, 3);
     EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Style,
               quint8(TGlobePenStyle::Solid));
+}
+
+// Opened with "Properties...." on the chosen layer: the presenter the keys highlight is the one edited,
+// and OK writes the edits to it.
+TEST_F(ConfigWindow, PresenterListFollowsTheKeys)
+{
+    TGlobeLayer &dx = *map.LayerStore().LayerByName(DXLayerName);
+    auto second = std::make_unique<TPolylinePresenter>();
+    second->PresenterID = 90;
+    second->Name = "second";
+    dx.Presenters.push_back(std::move(second));
+    const int firstWidth = dynamic_cast<TPointPresenter &>(*dx.Presenters[0]).PointPen.Width;
+    ASSERT_NE(firstWidth, 3);
+
+    TwrldMapConfigForm form(map);
+    form.RefreshLayers();
+    form.show();
+    QListWidget *layers = form.LayerList();
+    const QList<QListWidgetItem *> row = layers->findItems(DXLayerName, Qt::MatchExactly);
+    ASSERT_EQ(row.size(), 1);
+    tnk::test::MouseClick(layers->viewport(), layers->visualItemRect(row[0]).center());
+    QStringList asked;
+    QString editedCaption;
+    TMsgBox::StandardButton answer = TMsgBox::No;
+    TDialogHookScope hooks(
+        [&](const TMessageBoxRequest &r) {
+            asked << r.text;
+            return answer;
+        },
+        [&](QDialog &dialog) {
+            dialog.show();
+            auto *presenters = control<QListWidget>(&dialog, "Presenterbox");
+            presenters->setFocus();
+            EXPECT_EQ(presenters->currentRow(), 0);
+            tnk::test::KeyClick(presenters, Qt::Key_Down);
+            EXPECT_EQ(presenters->currentRow(), 1);
+            editedCaption = dialog.windowTitle();
+            tnk::test::TypeAndLeave(control<QSpinBox>(&dialog, "sePenWidth"), "3");
+            // Cancel to the question keeps the presenter and its changes
+            answer = TMsgBox::Cancel;
+            presenters->setFocus();
+            tnk::test::KeyClick(presenters, Qt::Key_Up);
+            EXPECT_EQ(presenters->currentRow(), 1);
+            EXPECT_EQ(dialog.windowTitle(), editedCaption);
+            auto *ok = control<QPushButton>(&dialog, "OKBtn");
+            tnk::test::MouseClick(ok, ok->rect().center());
+            return dialog.result();
+        });
+    auto *properties = control<QPushButton>(&form, "Button1");
+    tnk::test::MouseClick(properties, properties->rect().center());
+
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(editedCaption.endsWith("second")) << editedCaption.toStdString();
+    EXPECT_EQ(dynamic_cast<TPolylinePresenter &>(*dx.Presenters[1]).PolyPen.Width, 3);
+    EXPECT_EQ(dynamic_cast<TPointPresenter &>(*dx.Presenters[0]).PointPen.Width, firstWidth);
 }
 
 // The window's captions, and a click on an object of the preview naming its layer and title.
@@ -339,7 +398,7 @@ TEST_F(ConfigWindow, RefusedEnvironmentAndLayerFilesAreReportedWithTheirReason)
         return TMsgBox::Ok;
     });
     home.writeFile("deep.env", QByteArray("<a>").repeated(1000));
-    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool) {
+    form.ChooseFile = [&](const QString &, const QString &, const QString &, bool, const QString &) {
         return home.file("deep.env");
     };
     form.LoadEnvironment();

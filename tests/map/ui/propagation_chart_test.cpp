@@ -1,13 +1,17 @@
 #include "prop_chart_fixture.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_environment.h"
+#include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/seams/map_seam.h"
+#include "core/shell/core_services.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "map/ui/propagation_parameters.h"
 #include "map/ui/sunspot_update.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/jet/jet_types.h"
 #include "support/widget_probe.h"
 
@@ -201,6 +205,63 @@ void withParameters(TPPChartForm *form, const std::function<void(TPropParameterF
     });
     control<QPushButton>(form, "ParamBtn")->click();
     EXPECT_TRUE(seen);
+}
+
+// Typed in each short date format the program may take from the user's settings, digits alone or with
+// the format's separators, the date is the one the prediction is made for; a date the month does not
+// have is refused with the message and the prediction keeps its date.
+TEST_F(PropChartTest, TheDateTypedInEachFormatIsThePredictionsDate)
+{
+    QStringList shown;
+    TDialogHookScope hooks([&shown](const TMessageBoxRequest &r) {
+        shown << r.text;
+        return TMsgBox::Ok;
+    });
+    InstallDateTypingMessage();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
+    const struct {
+        const char *format;
+        QStringList typed;
+        const char *impossible;
+        const char *message;
+    } cases[] = {
+        {"dd.MM.yyyy", {"15032024", "15.03.2024"}, "31022024", "'31.02.2024' is not a valid date"},
+        {"dd.MM.yy", {"15032024", "15.03.2024"}, "31022024", "'31.02.2024' is not a valid date"},
+        {"d MMM yyyy",
+         {"15032024", "15.03.2024", "15 Mar 2024"},
+         "31022024",
+         "'31 Feb 2024' is not a valid date"},
+        {"M/d/yy", {"03152024", "3/15/2024"}, "02312024", "'2/31/2024' is not a valid date"},
+        {"yyyy-MM-dd", {"20240315", "2024-03-15"}, "20240231", "'2024-02-31' is not a valid date"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        ProgramValues().ShortDateFormatCopy = QString::fromLatin1(c.format);
+        TPPChartForm *form = OpenChart();
+        auto *date = control<QDateEdit>(form, "DateEdit");
+        for (const QString &typed : c.typed) {
+            SCOPED_TRACE(typed.toStdString());
+            date->setDate(QDate(2020, 1, 1)); // another date in front, so that a dropped one shows
+            QSignalSpy changed(&e, &TtnkProp::Changed);
+            TypeInto(date, typed);
+            KeyClick(date, Qt::Key_Tab);
+            EXPECT_FALSE(date->hasFocus());
+            EXPECT_EQ(date->date(), QDate(2024, 3, 15)) << date->text().toStdString();
+            EXPECT_EQ(tnk::jet::fromJetDate(e.Date).date(), QDate(2024, 3, 15));
+            EXPECT_EQ(QDate(e.Year, e.Month, e.Day), QDate(2024, 3, 15));
+            EXPECT_GE(changed.count(), 1);
+        }
+        shown.clear();
+        TypeInto(date, QString::fromLatin1(c.impossible));
+        KeyClick(date, Qt::Key_Tab);
+        EXPECT_EQ(shown, QStringList{c.message});
+        EXPECT_TRUE(date->hasFocus());
+        EXPECT_EQ(date->date(), QDate(2024, 3, 15));
+        EXPECT_EQ(tnk::jet::fromJetDate(e.Date).date(), QDate(2024, 3, 15));
+        delete chart;
+        chart = nullptr;
+    }
+    tnk::dataset::DateTypingEnvironment() = {};
 }
 
 TEST_F(PropChartTest, ParametersCancelStillRecalculatesAndKeepsTheTableEdits)

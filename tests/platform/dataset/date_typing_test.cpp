@@ -1,4 +1,5 @@
 #include "platform/dataset/widgets/binder.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "support/widget_probe.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 using namespace tnk::dataset;
 using tnk::test::KeyClick;
 using tnk::test::TypeAndLeave;
+using tnk::test::TypeInto;
 
 namespace {
 
@@ -30,6 +32,7 @@ protected:
         events.SetConnection(&db);
         events.SetTableName("EV");
         events.Open();
+        DateTypingEnvironment().ShowInvalidDate = [this](QWidget *, const QString &typed) { told << typed; };
     }
 
     // A shown, active window with the box bound to START and a field after it.
@@ -52,10 +55,21 @@ protected:
         return edit;
     }
 
+    void TearDown() override { DateTypingEnvironment() = {}; }
+
+    void ClearWindow()
+    {
+        delete window.layout();
+        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        window.hide();
+    }
+
     QTemporaryDir dir;
     tnk::jet::Connection db;
     TDataSet events;
     QWidget window;
+    // What the boxes told the operator: the typed text of each date refused.
+    QStringList told;
 };
 
 TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
@@ -100,6 +114,8 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
         {"\".\" in an empty date", Box::Date, true, ".", {today, QTime(0, 0)}},
         {"\".\" over a stored date", Box::Date, false, ".", {today, QTime(10, 15)}},
         {"Delete over everything", Box::Date, false, "\x01\x7f", {}},
+        {"Ctrl+Delete anywhere in the date", Box::Date, false, "\x19", {}},
+        {"Ctrl+Delete in date and time", Box::DateTime, false, "\x19", {}},
         {"a time", Box::Time, true, "1430", {QDate(1899, 12, 30), QTime(14, 30)}},
         {"a time typed with its separator", Box::Time, true, "14:30", {QDate(1899, 12, 30), QTime(14, 30)}},
         {"two-digit parts typed with their separators",
@@ -131,11 +147,85 @@ TEST_F(DateTyping, TypedFromEmptyOrOverEverythingReachesTheField)
         else
             EXPECT_TRUE(start.IsNull()) << start.AsString().toStdString();
         EXPECT_EQ(edit->text().trimmed().isEmpty(), !c.stored.isValid());
-        delete window.layout();
-        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        window.hide();
+        ClearWindow();
     }
     events.Post();
+}
+
+TEST_F(DateTyping, ADateTheMonthDoesNotHaveIsRefusedAndTheBoxKeepsTheFocus)
+{
+    const QDateTime stored(QDate(2024, 5, 1), QTime(10, 15));
+    const struct {
+        const char *what;
+        Box kind;
+        bool startsEmpty;
+        QString keys;
+        Qt::Key leaving;
+        QString told;
+    } cases[] = {
+        {"31 February in a leap year", Box::Date, true, "31022024", Qt::Key_Tab, "31.2.2024"},
+        {"29 February in a common year", Box::Date, true, "29022023", Qt::Key_Return, "29.2.2023"},
+        {"31 April, the month by its name", Box::DateNamed, true, "31042024", Qt::Key_Tab, "31 Apr 2024"},
+        {"a thirteenth month", Box::Date, true, "15132024", Qt::Key_Tab, "15.13.2024"},
+        {"day 0", Box::Date, true, "00032024", Qt::Key_Backtab, "0.3.2024"},
+        // The month and year not typed are the stored date's: 31 May would be a date, 31 April is not.
+        {"day and month typed over a stored date", Box::Date, false, "3104", Qt::Key_Tab, "31.4.2024"},
+        {"the date of a date and time", Box::DateTime, true, "310420241430", Qt::Key_Tab, "31.04.2024 14:30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        events.Cancel();
+        events.MoveTo(c.startsEmpty ? 0 : 1);
+        TDataBinder binder(&events);
+        QDateTimeEdit *edit = Bound(c.kind, binder);
+        TypeInto(edit, c.keys);
+        KeyClick(edit, c.leaving);
+        EXPECT_EQ(told, QStringList{c.told});
+        EXPECT_TRUE(edit->hasFocus());
+        // Nothing stored, and the box shows what it held before.
+        const TField &start = events.FieldByName("START");
+        if (c.startsEmpty)
+            EXPECT_TRUE(start.IsNull()) << start.AsString().toStdString();
+        else
+            EXPECT_EQ(start.AsDateTime(), stored);
+        EXPECT_EQ(edit->text().trimmed().isEmpty(), c.startsEmpty) << edit->text().toStdString();
+        // The date typed again right is taken.
+        told.clear();
+        TypeAndLeave(edit, c.kind == Box::DateTime ? "\x01"
+                                                     "150320241430"
+                                                   : "\x01"
+                                                     "15032024");
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+        EXPECT_EQ(start.AsDateTime().date(), QDate(2024, 3, 15));
+        ClearWindow();
+    }
+    events.Cancel();
+}
+
+TEST_F(DateTyping, AnImpossibleDateLeftByAClickOrASaveIsRefusedToo)
+{
+    events.MoveTo(1);
+    TDataBinder binder(&events);
+    QDateTimeEdit *edit = Bound(Box::Date, binder);
+    auto *next = window.findChild<QLineEdit *>();
+    // A click into the next field: the box takes the focus back and tells.
+    TypeInto(edit, "\x01"
+                   "31022024");
+    next->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 15)));
+    QCoreApplication::processEvents(); // the box's answer comes once the click is done
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(told, QStringList{"31.2.2024"});
+    // Saved from the keyboard while still typing: the field keeps its date.
+    told.clear();
+    TypeInto(edit, "\x01"
+                   "31062024");
+    binder.UpdateRecord();
+    EXPECT_EQ(told, QStringList{"31.6.2024"});
+    EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 15)));
+    EXPECT_TRUE(edit->hasFocus());
+    events.Cancel();
 }
 
 TEST_F(DateTyping, ADateBoxKeepsTheUsersOrderWithAFourDigitYear)

@@ -177,7 +177,8 @@ TEST_F(QSLManagerWindowTest, BrowseTakesOnlyAnExistingFileOfItsSource)
     QString answer;
     const auto saved = DialogPresenter().ChooseFileName;
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter,
-                                           bool forSaving, const QString &title, const QString &) {
+                                           bool forSaving, const QString &title, const QString &,
+                                           const QString &) {
         EXPECT_FALSE(forSaving);
         asked << Asked{current, filter, title};
         return answer.isNull() ? current : answer;

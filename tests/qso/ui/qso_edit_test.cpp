@@ -7,14 +7,15 @@
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
 #include "core/db/data_module.h"
-#include "core/maintenance/db_backup.h"
 #include "core/seams/qso_seam.h"
 #include "core/seams/station_seam.h"
+#include "core/shell/core_services.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/help_viewer.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/window_settings.h"
 #include "country/mode_list.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
@@ -36,6 +37,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -422,8 +424,7 @@ TEST_F(QsoEditWindow, SerialNumbersTypedBesideTheReportsAreStored)
     EXPECT_EQ(Scalar("SELECT L_RSTSNR FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").toInt(), 23);
 }
 
-// The call typed is the program's current call: the main window's callbook button looks it up and a
-// backup made now is named after it.
+// The call typed is the program's current call: the main window's callbook button looks it up.
 TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
 {
     TMainForm main;
@@ -448,7 +449,6 @@ TEST_F(QsoEditWindow, TheCallTypedIsTheProgramsCurrentCall)
     ExternalLinkOpener() = opener;
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toString().endsWith("/DL1ABC")) << opened[0].toString().toStdString();
-    EXPECT_TRUE(QFileInfo(UniqueArchiveName(ProgramValues(), home->path())).fileName().startsWith("DL1ABC_"));
     delete window->parentWidget();
 }
 
@@ -690,6 +690,44 @@ TEST_F(QsoEditWindow, TheOwnQTHPageShowsItsFieldsWholeInAWindowOfTheMainWindow)
     delete window->parentWidget();
 }
 
+// Escape in a field of the own-conditions page does what Escape does in the QSO window (a new QSO); the
+// form on the page is not hidden by it, so the page shows its fields when it is chosen again.
+TEST_F(QsoEditWindow, EscapeOnTheOwnConditionsPageStartsANewQSOAndLeavesThePageShown)
+{
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK' WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    TQSOEdit *window = QSOEditWindow();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    call->setFocus();
+    KeyClicks(call, "dl1abc");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    QTabBar *tabs = notebook->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(notebook->currentIndex(), 5);
+    auto *box = Control<QComboBox>(window, "MyQTHBox");
+    QWidget *selector = box->parentWidget();
+    while (selector && !qobject_cast<TChildForm *>(selector))
+        selector = selector->parentWidget();
+    ASSERT_NE(selector, nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->Entry().LogBook().FieldByName("L_CALL").AsString().isEmpty());
+    EXPECT_TRUE(call->text().isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(selector->isHidden());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+}
+
 TEST_F(QsoEditWindow, TheFirstWindowStandsInitialisedBeforeTheCallbookIsAskedFor)
 {
     // No callbook chosen yet: the window asks for one.
@@ -737,6 +775,53 @@ TEST_F(QsoEditWindow, TabLeavesTheDateAndTimeFieldsAtOnceAndTheTextsReadAsWritte
     // Emptied boxes show no long path.
     window->Entry().ClearInfoBoxes();
     EXPECT_EQ(Control<QLabel>(window, "LongPathLabel")->text(), "");
+}
+
+// A day the month does not have is refused where it is typed, whichever way the field is left, and the
+// QSO keeps its date; the message comes from the dictionary.
+TEST_F(QsoEditWindow, ADateTheMonthDoesNotHaveIsRefusedAndTheFocusStaysInTheDate)
+{
+    InstallDateTypingMessage();
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    StoreQSO(7, "DL1ABC", 3);
+    Exec("UPDATE LOGBOOK SET L_DATE = #03/15/2024# WHERE L_QSONR = 7");
+    ASSERT_TRUE(EditQSO(7));
+    TQSOEdit *window = QSOEditWindow();
+    auto *date = Control<QDateEdit>(window, "LDateEdit");
+    const auto stored = [window] {
+        return window->Entry().LogBook().FieldByName("L_DATE").AsDateTime().date();
+    };
+    const struct {
+        const char *keys;
+        Qt::Key leaving;
+        const char *message;
+    } cases[] = {
+        {"31022024", Qt::Key_Tab, "'31.02.2024' is not a valid date"},
+        {"29022023", Qt::Key_Return, "'29.02.2023' is not a valid date"},
+        {"31042024", Qt::Key_Tab, "'31.04.2024' is not a valid date"},
+    };
+    for (const auto &c : cases) {
+        boxes.clear();
+        tnk::test::TypeInto(date, c.keys);
+        KeyClick(date, c.leaving);
+        EXPECT_EQ(boxTexts(), QStringList{c.message});
+        EXPECT_EQ(QApplication::focusWidget(), date) << c.keys;
+        EXPECT_EQ(stored(), QDate(2024, 3, 15)) << c.keys;
+        EXPECT_EQ(date->date(), QDate(2024, 3, 15)) << c.keys;
+    }
+    // The German text is the dictionary's.
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    boxes.clear();
+    tnk::test::TypeInto(date, "31062024");
+    KeyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(boxTexts(), QStringList{"'31.06.2024' ist kein gültiges Datum"});
+    UnloadDictionary();
+    // A date that is one is taken, and Tab moves on.
+    boxes.clear();
+    tnk::test::TypeAndLeave(date, "30062024");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(stored(), QDate(2024, 6, 30));
+    tnk::dataset::DateTypingEnvironment() = {};
 }
 
 TEST_F(QsoEditWindow, TheRunningEndTimeStaysReadOnlyAsTheClockTicks)

@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +87,38 @@ TEST_F(QsoQSLManagerWindow, ManagersRowIsShownEditedAndSavedWithTheQSO)
     DBForm().CloseLogDB();
     ASSERT_TRUE(DBForm().OpenLogDB(SettingsIni(), logFile, false));
     EXPECT_EQ(Text("SELECT C_STREET FROM CALLBOOK WHERE C_CALL = 'DL5XYZ'"), "Neue Str. 5");
+}
+
+// Escape in a field of the manager's page does what Escape does in the QSO window (a stored QSO leaves for
+// a new one); the editor on the page is not hidden, so the page shows the manager's row the next time.
+TEST_F(QsoQSLManagerWindow, EscapeOnTheManagersPageLeavesItsEditorShown)
+{
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_AddrName, C_STREET, C_IsQSLMgr) "
+         "VALUES (8, 'DL5XYZ', 'Hans Muster', 'Alte Str. 2', '1')");
+    Store(1, "DL1ABC", 3, "DL5XYZ");
+    TQSOEdit *window = Edit(1);
+    QApplication::setActiveWindow(window);
+    QTabBar *tabs = Notebook(window)->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kManagerTab).center());
+    ASSERT_EQ(Notebook(window)->currentIndex(), kManagerTab);
+    TCallBookEditForm *editor = window->QSLManagerEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->CBNameEdit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(editor->CBNameEdit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->Entry().IsNewMode());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(editor->isHidden());
+
+    Edit(1);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kManagerTab).center());
+    ASSERT_EQ(Notebook(window)->currentIndex(), kManagerTab);
+    ASSERT_EQ(window->QSLManagerEditor(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->CallBookCallEdit->isVisible());
+    EXPECT_EQ(editor->CallBookCallEdit->text(), "DL5XYZ");
+    EXPECT_EQ(editor->CBNameEdit->text(), "Hans Muster");
 }
 
 // A save whose commit fails is rolled back whole; the manager's edited row must then still be written by

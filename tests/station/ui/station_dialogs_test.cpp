@@ -157,6 +157,31 @@ TEST_F(StationDialogs, TransceiverWindowSendsATypedFrequencyOnce)
     EXPECT_FALSE(window);
 }
 
+// The transceiver window standing on its own: Return in its frequency field presses none of its mode
+// buttons (Qt would make "LSB" the default button), and Escape leaves the window open.
+TEST_F(StationDialogs, ReturnAndEscapeInTheFreeTransceiverWindowPressNoButton)
+{
+    RigProgram program;
+    OpenTransceiverWindow();
+    QPointer<TTXForm> window = TransceiverWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isWindow());
+    QLineEdit *line = child<QSpinBox>(window, "QRGEdit")->findChild<QLineEdit *>();
+    QApplication::setActiveWindow(window);
+    line->setFocus();
+    typeInto(line, "7");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(line, &press);
+    }
+    ProcessPending();
+    EXPECT_TRUE(program.pokes.isEmpty()) << program.pokes.join(", ").toStdString();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    ProcessPending();
+}
+
 TEST_F(StationDialogs, RotorDialogNoneTerminalAndSpeed)
 {
     SettingsIni().WriteString("Rotor", "Rotor_Type", "YAESUGS23");

@@ -47,7 +47,8 @@ protected:
         ASSERT_TRUE(WriteCrossTableFile(definition, {"FieldCount=1", "Field1=P_DXCC", "PivotField=Band",
                                                      "CalcField=L_QSONR", "CalcFunction=0"}));
         DialogPresenter().ChooseFileName = [this](QWidget *, const QString &current, const QString &, bool,
-                                                  const QString &title, const QString &folder) {
+                                                  const QString &title, const QString &folder,
+                                                  const QString &) {
             asked << title + " in " + QDir(folder).dirName();
             return answers.isEmpty() ? current : answers.takeFirst();
         };

@@ -99,7 +99,7 @@ protected:
         AddQso(2, "F", 3, 1);
         file = QDir(ProgramDir()).filePath("ByBand.PVT");
         DialogPresenter().ChooseFileName = [this](QWidget *, const QString &current, const QString &, bool,
-                                                  const QString &, const QString &folder) {
+                                                  const QString &, const QString &folder, const QString &) {
             folders << QDir(folder).dirName();
             return answers.isEmpty() ? current : answers.takeFirst();
         };

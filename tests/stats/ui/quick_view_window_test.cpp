@@ -157,7 +157,7 @@ TEST_F(QuickView, ControllerFollowsSpotsAndFields)
 }
 
 // Inside the main window the frame fits the table as closely as a window of its own does, instead of
-// keeping the size it opened with.
+// keeping the size it opened with (a window reopened comes back at the size it was left at).
 TEST_F(QuickView, FrameFitsTheTable)
 {
     TQuickViewForm *alone = Open(kDXCC);
@@ -166,6 +166,7 @@ TEST_F(QuickView, FrameFitsTheTable)
     const QSize fitted = alone->size();
     const QFont font = alone->font();
     Close(alone);
+    SettingsIni().DeleteKey("DXCC", "WindowPos");
 
     TMainForm main;
     main.setFont(font); // the table is measured in the inherited font

@@ -106,7 +106,7 @@ TEST_F(ColorDialog, ImagesChosenFromTheSetOrAFile)
     ASSERT_TRUE(red.save(bmp, "BMP"));
     SettingsIni().WriteString("StatisticProperties", "ImageFile_1", home.file("old.bmp"));
     DialogPresenter().ChooseFileName = [&](QWidget *, const QString &, const QString &, bool, const QString &,
-                                           const QString &) { return bmp; };
+                                           const QString &, const QString &) { return bmp; };
     for (const int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
         FreeStatisticDataModule(SettingsIni());
         TDialogHookScope scope({}, [&](QDialog &dialog) {

@@ -1,0 +1,353 @@
+// Places of windows that change their frame or their height: the map switched between a window of its
+// own and a child of the main window, its objects window chosen again and the object dialog opened from
+// it, the QSO window with its optional panels and closed maximised, the award statistic window in the
+// main window with its menu on Alt+F.
+
+#include "program_fixture.h"
+#include "window_choices.h"
+
+#include "core/base/settings_file.h"
+#include "core/shell/main_window.h"
+#include "map/globe_map.h"
+#include "map/layers.h"
+#include "map/ui/map_window.h"
+#include "support/widget_probe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using tnk::test::control;
+
+template <class F> bool placeWait(F condition, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+class WindowPlaceCases : public tnk::test::ProgramOnLogTest {
+protected:
+    void SetUp() override
+    {
+        ProgramOnLogTest::SetUp();
+        onModal = [](QDialog &) { return int(QDialog::Rejected); };
+        OpenMainWindow(-1);
+        main->move(40, 30);
+        main->resize(1400, 950);
+        QApplication::setActiveWindow(main.get());
+        QApplication::processEvents();
+    }
+    QMdiSubWindow *frameOf(const char *name) const
+    {
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->isVisible() && sub->widget() && sub->widget()->objectName() == QLatin1String(name))
+                return sub;
+        return nullptr;
+    }
+    void choose(const char *item)
+    {
+        QAction *a = main->MenuAction(QString::fromLatin1(item));
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // A command of a window, chosen from its menu.
+    static void command(QWidget *window, const char *name)
+    {
+        auto *a = window->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // A key pressed with the focus in a field of the window, as the operator types it there.
+    void press(QWidget *field, QKeyCombination key)
+    {
+        QApplication::setActiveWindow(main.get());
+        for (QMdiSubWindow *sub : main->MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->isAncestorOf(field))
+                main->MdiArea()->setActiveSubWindow(sub);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(placeWait([&] { return QApplication::focusWidget() == field; }));
+        QTest::keyClick(field, key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+    }
+    // Where the window's own area stands on the screen.
+    static QRect onScreen(const QWidget *form)
+    {
+        return QRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+    }
+};
+
+// "Standalone Window" and back, twice, in the map and the DX spot window: the window stands where it
+// stood on the screen at the size it had, and back in the main window its frame is where and as large
+// as it was left. Closed as a window of its own, it opens as one again where it was left.
+TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
+{
+    const struct {
+        const char *item, *window, *command;
+    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
+    const auto freeWindow = [](const char *name) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        choose(c.item);
+        QMdiSubWindow *frame = frameOf(c.window);
+        ASSERT_NE(frame, nullptr);
+        QWidget *form = frame->widget();
+        // As a drag of its frame leaves it: no smaller than the window's tools and status bar need.
+        const QSize least = frame->minimumSizeHint();
+        frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
+        QApplication::processEvents();
+        const QRect left = frame->geometry();
+        const QRect formOnScreen = onScreen(form);
+        for (int trip = 1; trip <= 2; ++trip) {
+            SCOPED_TRACE(trip);
+            command(form, c.command);
+            ASSERT_EQ(freeWindow(c.window), form);
+            EXPECT_EQ(frameOf(c.window), nullptr);
+            EXPECT_EQ(form->geometry(), formOnScreen)
+                << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+            command(form, c.command);
+            frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->geometry(), left)
+                << rectText(frame->geometry()) << " left at " << rectText(left);
+            EXPECT_EQ(onScreen(form), formOnScreen);
+        }
+
+        command(form, c.command);
+        ASSERT_EQ(freeWindow(c.window), form);
+        form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
+        QApplication::processEvents();
+        const QRect free = form->geometry();
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_EQ(freeWindow(c.window), nullptr);
+        choose(c.item);
+        form = freeWindow(c.window);
+        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+        EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
+        form->close();
+        QApplication::processEvents();
+    }
+}
+
+// "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
+// the object dialog with its bottom right corner on that of the objects window, on the screen.
+TEST_F(WindowPlaceCases, TheObjectsWindowComesForwardAndItsDialogOpensOverIt)
+{
+    SettingsIni().WriteString("COMMON", "MapObjects", "Mine");
+    choose("Landkarte1");
+    TMapForm *map = MapWindow();
+    ASSERT_NE(map, nullptr);
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = "Mine";
+    auto objects = std::make_unique<TGlobeMemoryObjectSource>();
+    auto object = std::make_unique<TGeoDataObject>();
+    object->Title = "Alpha";
+    object->Location = PointFromDegrees(10, 20);
+    objects->Add(std::move(object));
+    layer->SetSource(std::move(objects));
+    map->Map().AddLayer(std::move(layer));
+
+    command(map, "Objects");
+    QMdiSubWindow *frame = frameOf("TWrldMapObjects");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(500, 300, 380, 420));
+    QApplication::processEvents();
+    choose("GridWindowMnu");
+    ASSERT_NE(main->MdiArea()->activeSubWindow(), frame);
+    command(map, "Objects");
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame) << "chosen again, it stays behind";
+    EXPECT_EQ(frameOf("TWrldMapObjects"), frame);
+
+    QRect dialogAt;
+    onModal = [&](QDialog &dialog) {
+        if (dialog.objectName() == QLatin1String("TEditGeoObjDlg")) {
+            dialog.show();
+            QApplication::processEvents();
+            dialogAt = dialog.frameGeometry();
+        }
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    auto *list = control<QListWidget>(frame->widget(), "lbObjects");
+    ASSERT_EQ(list->count(), 1);
+    tnk::test::MouseClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(control<QPushButton>(frame->widget(), "bEdit"), Qt::LeftButton);
+    ASSERT_TRUE(dialogAt.isValid());
+    const QRect opener(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+    EXPECT_EQ(dialogAt.bottomRight(), opener.bottomRight())
+        << "dialog at " << rectText(dialogAt) << ", its opener at " << rectText(opener);
+}
+
+// With the satellite panel on, the QSO window closed and reopened three times keeps its size; with the
+// round panel switched on by F4 before each close, it comes back without the round panel and F4 gives
+// it back the size it was closed at.
+TEST_F(WindowPlaceCases, TheQsoWindowWithItsPanelsKeepsItsSize)
+{
+    SettingsIni().WriteBool("QSO_Edit", "SatMode", true);
+    choose("QSOaddieren1");
+    QMdiSubWindow *frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(control<QWidget>(frame->widget(), "SatPanel")->isVisible());
+    const QSize least = frame->minimumSizeHint();
+    frame->setGeometry(QRect(70, 40, std::max(least.width(), 760), std::max(least.height(), 720)));
+    QApplication::processEvents();
+    const QRect left = frame->geometry();
+    for (int opening = 2; opening <= 4; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ": " << rectText(frame->geometry());
+    }
+
+    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+    ASSERT_TRUE(control<QWidget>(frame->widget(), "RoundQSOPanel")->isVisible());
+    const QRect withRound = frame->geometry();
+    EXPECT_GT(withRound.height(), left.height());
+    for (int opening = 2; opening <= 4; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << "opening " << opening << ", without the round panel";
+        press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+        EXPECT_EQ(frame->geometry(), withRound) << "opening " << opening << ", the round panel back";
+    }
+}
+
+// Closed maximised, the QSO window reopens maximised and, restored, stands at its normal place; a panel
+// switched on by F4 while it is maximised adds to that place once it is restored.
+TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
+{
+    SettingsIni().WriteBool("QSO_Edit", "SatMode", true);
+    choose("QSOaddieren1");
+    QMdiSubWindow *frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    const QSize least = frame->minimumSizeHint();
+    frame->setGeometry(QRect(90, 60, std::max(least.width(), 740), std::max(least.height(), 700)));
+    QApplication::processEvents();
+    const QRect normal = frame->geometry();
+    for (int opening = 2; opening <= 3; ++opening) {
+        frame->showMaximized();
+        QApplication::processEvents();
+        frame->close();
+        QApplication::processEvents();
+        choose("QSOaddieren1");
+        frame = frameOf("TQSOEdit");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isMaximized()) << "opening " << opening;
+        frame->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->geometry(), normal) << "opening " << opening << ": " << rectText(frame->geometry());
+    }
+
+    // F4 in the maximised window opens the round window, which takes the maximised state over: the QSO
+    // window stands at its normal place, grown by the round panel.
+    frame->showMaximized();
+    QApplication::processEvents();
+    press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+    EXPECT_FALSE(frame->isMaximized());
+    const QRect withRound = frame->geometry();
+    EXPECT_EQ(withRound.topLeft(), normal.topLeft());
+    EXPECT_EQ(withRound.width(), normal.width());
+    EXPECT_GT(withRound.height(), normal.height());
+    // With the round window open, F4 twice in the maximised window, which stays so; closed so, it comes
+    // back to its normal place.
+    frame->showMaximized();
+    QApplication::processEvents();
+    for (int key = 0; key < 2; ++key) {
+        press(control<QWidget>(frame->widget(), "LCallEdit"), Qt::Key_F4);
+        EXPECT_TRUE(frame->isMaximized());
+    }
+    frame->close();
+    QApplication::processEvents();
+    choose("QSOaddieren1");
+    frame = frameOf("TQSOEdit");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->geometry(), normal) << rectText(frame->geometry());
+}
+
+// The award statistic window opened from the menu stands inside the main window, and Alt+F from its
+// filter field opens its menu "&Funktionen".
+TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMenuOnAltF)
+{
+    tnk::test::DefineStatisticToChoose();
+    onModal = [](QDialog &dialog) {
+        if (!tnk::test::AnswerWindowChoice(dialog))
+            dialog.reject();
+        return dialog.result();
+    };
+    choose("estStatistic1");
+    QMdiSubWindow *frame = frameOf("StatisticWinForm");
+    ASSERT_NE(frame, nullptr) << "not a window of the main window";
+    auto *functions = control<QMenu>(frame->widget(), "FunctionsMenu");
+    ASSERT_FALSE(functions->isVisible());
+    press(control<QLineEdit>(frame->widget(), "FilterBar"), Qt::ALT | Qt::Key_F);
+    EXPECT_TRUE(placeWait([&] { return functions->isVisible(); }));
+    functions->close();
+}
+
+// The bar between the statistics window's two tables dragged down, the window closed and reopened
+// twice: the detail table keeps the height it was left with.
+TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
+{
+    tnk::test::DefineStatisticToChoose();
+    onModal = [](QDialog &dialog) {
+        if (!tnk::test::AnswerWindowChoice(dialog))
+            dialog.reject();
+        return dialog.result();
+    };
+    choose("SatisticMnu");
+    QMdiSubWindow *frame = frameOf("TStatwinForm");
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(40, 30, 760, 600));
+    QApplication::processEvents();
+    auto *bar = control<QSplitter>(frame->widget(), "Splitbar");
+    QSplitterHandle *handle = bar->handle(1);
+    ASSERT_TRUE(handle->isVisible());
+    const QPoint middle = handle->rect().center();
+    tnk::test::MouseDrag(handle, middle, middle + QPoint(0, 60));
+    QApplication::processEvents();
+    const int left = control<QWidget>(frame->widget(), "StatPanel")->height();
+    for (int opening = 2; opening <= 3; ++opening) {
+        frame->close();
+        QApplication::processEvents();
+        choose("SatisticMnu");
+        frame = frameOf("TStatwinForm");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(control<QWidget>(frame->widget(), "StatPanel")->height(), left) << "opening " << opening;
+    }
+}
+
+} // namespace
