@@ -296,7 +296,7 @@ TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
     EXPECT_EQ(again->geometry(), placed);
 }
 
-// Entering the band or mode box drops its list; closing the window then takes the list down with it
+// Entering the band or mode box drops its list; the window taken down then takes the list down with it
 // without the window reading what it has already freed, and a new window works as the first did.
 TEST_F(QsoEditWindow, ClosedWithItsBandOrModeListDroppedTheWindowGoes)
 {
@@ -332,8 +332,8 @@ TEST_F(QsoEditWindow, ClosedWithItsBandOrModeListDroppedTheWindowGoes)
         }
         ASSERT_TRUE(box->view()->isVisible());
         ASSERT_EQ(QApplication::activePopupWidget(), box->view()->window());
-        sub->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // taken down while shown, as the main window takes its children down: no hiding first
+        delete sub;
         EXPECT_TRUE(window.isNull());
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
