@@ -258,6 +258,9 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
 
 TQSOEdit::~TQSOEdit()
 {
+    // The base destructor deletes the fields after this class's members are gone; a band or mode list
+    // still dropped moves the focus as it closes, and the handler would read the dead field list.
+    disconnect(m_focusLink);
     m_entry->Closing = true;
     if (windowCell() == this)
         windowCell() = nullptr;
@@ -453,7 +456,7 @@ void TQSOEdit::BuildControls()
         m_qthBinder->Refresh();
         ShowQTHBox();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusLink = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         // A field that takes the focus because the page holding it was hidden was not entered.
         if (!now || !m_entryFields.contains(now) || (old && !old->isVisible()))
             return;

@@ -238,6 +238,7 @@ private:
     QComboBox *m_callQTHBox = nullptr;
     // The entry fields whose entering is remembered for the page change.
     QList<QWidget *> m_entryFields;
+    QMetaObject::Connection m_focusLink;
     bool m_showingTrees = false;
     int m_shownPage = 0;
     // The band the list took while the box had the focus (see the box's focus-out).

@@ -71,6 +71,11 @@ class Display:
         self.env["FONTCONFIG_FILE"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
                                                    "fonts.conf")
         self.env.pop("QT_QPA_PLATFORM", None)
+        # Settings and caches the program and the window manager keep in the user's folder (Qt's file
+        # dialog remembers its last folder) stay with this display: nothing of one walk meets the next.
+        for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+            self.env[name] = os.path.join(self.runtime, name.lower())
+            os.makedirs(self.env[name])
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(self._wm_running, 20, "openbox manages the display")
@@ -225,6 +230,8 @@ class Program:
                     "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR",
                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_FONT_DPI"):
             env.pop(key, None)
+        # its own runtime folder (made private by mkdtemp), not the shared fallback in /tmp
+        env["XDG_RUNTIME_DIR"] = display.runtime
         self.log = open(log_path, "ab")
         self.process = subprocess.Popen([executable], env=env, stdout=self.log, stderr=subprocess.STDOUT)
 

@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+# the driver is imported from the source tree: no compiled copy is left there
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_driver import (Display, Failure, Program, centre, click_tab, click_widget, crop_shot,  # noqa: E402
                         menu_texts, open_menu, stays, type_into, walk)
@@ -353,7 +355,18 @@ class Road:
             self.activate(form)
             self.shot(f"{language}_{name}.png", form=form)
 
-    def print_report(self, pdf):
+    def print_report(self):
+        """Prints the log report to a PDF in a new empty folder: the file name's completer finds nothing
+        there to offer, whatever an earlier walk left. The PDF is kept in the output folder."""
+        folder = tempfile.mkdtemp(prefix="tnk-e2e-print-")
+        try:
+            pdf = os.path.join(folder, "logbook.pdf")
+            self.print_report_to(pdf)
+            shutil.copy(pdf, os.path.join(self.out, "logbook.pdf"))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def print_report_to(self, pdf):
         open_menu(self.p, ["AnsichtAction", "SQLWindowMnu"])
         state = self.p.wait(lambda s: s.window(form="TNKReportForm") and s, "the report window", 20)
         tree = state.widget("ReportTree", state.window(form="TNKReportForm"))
@@ -433,7 +446,7 @@ class Road:
         self.english()
         self.english_window_texts()
         self.shots("en")
-        self.print_report(os.path.join(self.out, "logbook.pdf"))
+        self.print_report()
         self.exit()
         # The second start shows the same QSOs.
         self.start()

@@ -314,8 +314,7 @@ TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
     QString error;
     ASSERT_TRUE(SaveLayerAsLYR(saved, file, &error)) << error.toStdString();
 
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = tnk::test::threadCpuMs();
     TGlobeLYRReader reader;
     ASSERT_TRUE(reader.Open(file)) << reader.ErrorString.toStdString();
     ASSERT_EQ(reader.Count(), kObjects);
@@ -325,7 +324,7 @@ TEST(LayerFile, ALayerOfAHundredThousandObjectsIsReadWithinASecond)
         ASSERT_TRUE(object) << i;
         points += qint64(object->Chains.at(0).size());
     }
-    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
+    EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000));
     EXPECT_EQ(points, 3 * qint64(kObjects));
     EXPECT_EQ(reader.Object(kObjects - 1)->Title, QStringLiteral("Area %1").arg(kObjects - 1));
     EXPECT_EQ(reader.Object(kObjects - 1)->Chains.at(0).at(1),

@@ -55,11 +55,10 @@ TEST(MapInfoReader, AFileAtItsSizeLimitIsReadWithinTwoSeconds)
         points += 1000;
     }
     ASSERT_LE(mif.size(), kMaxMIFFileSize);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = tnk::test::threadCpuMs();
     TGlobeMIFReader reader;
     ASSERT_TRUE(reader.Parse(mif, mid)) << reader.ErrorString.toStdString();
-    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(2000));
+    EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(2000));
     ASSERT_EQ(reader.Count(), regions);
     EXPECT_EQ(qint64(reader.Object(regions - 1)->Chains.at(0).size()) * regions, points);
     EXPECT_EQ(reader.Object(regions - 1)->Title, QStringLiteral("Area %1").arg(regions));

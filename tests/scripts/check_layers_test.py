@@ -28,6 +28,8 @@ def run(tree):
 
 def checker():
     """The script as a module, so that a test can call its functions."""
+    # no compiled copy beside the script in the source tree
+    sys.dont_write_bytecode = True
     loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader("check_layers", loader))
     loader.exec_module(module)

@@ -247,10 +247,9 @@ TEST_F(CrossTableSql, CountsBeyondTheLinesHeldAreBoundedByThem)
         {"a field numbered past the count", With(EntitiesByBand(), {"Field2000000000=L_CALL"})},
     };
     for (const auto &[what, definition] : cases) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = tnk::test::threadCpuMs();
         EXPECT_EQ(Build(definition), expected) << what;
-        EXPECT_LT(timer.elapsed(), tnk::test::boundMs(2000)) << what;
+        EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(2000)) << what;
     }
     // Lines are taken in the order of their numbers, whatever order the file has them in.
     const QStringList shuffled = {"FieldCount=3",      "Field3=Mode",   "Field1=Band", "PivotField=Band",

@@ -3,6 +3,7 @@
 // no other file's tests at run time.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -98,6 +99,26 @@ void useSetupFonts()
     qputenv("FONTCONFIG_FILE", TNK_TEST_SOURCE_DIR "/support/fonts.conf");
 }
 
+// The process's working folder and its XDG configuration and runtime folders, all inside own.
+bool ownFolders(const QTemporaryDir &own)
+{
+    const QString work = own.filePath(QStringLiteral("work"));
+    const QString config = own.filePath(QStringLiteral("config"));
+    const QString runtime = own.filePath(QStringLiteral("runtime"));
+    const bool made = own.isValid() && QDir().mkpath(work) && QDir().mkpath(config) &&
+                      QDir().mkpath(runtime) &&
+                      QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner) &&
+                      QDir::setCurrent(work);
+    if (!made) {
+        std::fprintf(stderr, "no folders of its own under %s\n", qPrintable(own.path()));
+        return false;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +129,12 @@ int main(int argc, char **argv)
     // No test may touch the operator's own program folder.
     QTemporaryDir home;
     qputenv("TARNWICK_HOME", home.path().toUtf8());
+    // Nor the build folder it starts in, Qt's settings in the user's folder (the file dialog's last
+    // folder) or the shared runtime folder (the CW link's socket): what a test leaves in them, a grid's
+    // layout written beside the program among others, would meet the next run or a test beside it.
+    QTemporaryDir own;
+    if (!ownFolders(own))
+        return 1;
     const QString file = takeFileOption(argc, argv);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

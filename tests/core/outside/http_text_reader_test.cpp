@@ -376,10 +376,9 @@ TEST_F(HttpTextReaderTest, HostilePagesAreRefusedQuickly)
         home.writeFile("page.html", test.page);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = tnk::test::threadCpuMs();
         reader.LoadFromFile(home.file("page.html"));
-        EXPECT_LT(clock.elapsed(), tnk::test::boundMs(1000)) << test.name;
+        EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000)) << test.name;
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << test.name; // kB

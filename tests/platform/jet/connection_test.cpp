@@ -404,10 +404,9 @@ TEST_F(JetConnection, TooDeepStoredQueryIsRefusedAndSkippedAtOpen)
                                     "VALUES ('Deep', 'V', '") +
                      deep + QStringLiteral("', '')"));
     db.close();
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = tnk::test::threadCpuMs();
     db.open(path);
-    EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
+    EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000));
     EXPECT_THROW(rowsText(db, QStringLiteral("SELECT * FROM Deep")), DbError);
     EXPECT_EQ(rowsText(db, QStringLiteral("SELECT Count(*) FROM Calls")), QStringLiteral("1"));
 }

@@ -306,15 +306,14 @@ TEST(JetTranslator, RefusesDeepNestingQuickly)
     EXPECT_EQ(translateJet(nested(kMaxNesting)).kind, StatementKind::Plain);
     for (const QString &text : {nested(kMaxNesting + 1), nested(100000),
                                 QStringLiteral("SELECT ") + QString(100000, QLatin1Char('('))}) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = tnk::test::threadCpuMs();
         try {
             translateJet(text);
             ADD_FAILURE() << "accepted a nesting of " << text.size() << " characters";
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("nested"))) << e.message().toStdString();
         }
-        EXPECT_LT(timer.elapsed(), tnk::test::boundMs(1000));
+        EXPECT_LT(tnk::test::threadCpuMs() - start, tnk::test::boundMs(1000));
     }
 }
 

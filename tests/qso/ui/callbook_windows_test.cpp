@@ -188,7 +188,9 @@ TEST_F(CallbookWindowTest, ScreenshotOfTheFreeEditorWithItsAddress)
     QCoreApplication::processEvents();
     const QImage shot = editor->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString file = QDir::current().filePath("callbook_editor.png");
+    const QString folder = QStringLiteral(TNK_TEST_BINARY_DIR) + "/qso";
+    QDir().mkpath(folder);
+    const QString file = folder + "/callbook_editor.png";
     ASSERT_TRUE(shot.save(file));
     EXPECT_TRUE(editor->Bottompanel->isVisible());
     EXPECT_TRUE(editor->CBStreetEdit->isVisible());

@@ -296,6 +296,49 @@ TEST_F(QsoEditWindow, TheWindowComesBackWhereItWasClosed)
     EXPECT_EQ(again->geometry(), placed);
 }
 
+// Entering the band or mode box drops its list; the window taken down then takes the list down with it
+// without the window reading what it has already freed, and a new window works as the first did.
+TEST_F(QsoEditWindow, ClosedWithItsBandOrModeListDroppedTheWindowGoes)
+{
+    TMainForm main;
+    main.show();
+    const struct {
+        const char *box;
+        int tabs; // from the call field
+    } cases[] = {{"LBandEdit", 1}, {"LModeEdit", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+        QPointer<TQSOEdit> window = QSOEditWindow();
+        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        main.activateWindow();
+        QApplication::setActiveWindow(&main);
+        QCoreApplication::processEvents();
+        auto *call = Control<QLineEdit>(window, "LCallEdit");
+        auto *box = Control<QComboBox>(window, c.box);
+        call->setFocus();
+        KeyClicks(call, "dl1abc");
+        QCoreApplication::processEvents();
+        for (int i = 0; i < c.tabs; ++i) {
+            // a list dropped on the way is shut with Esc, as the operator does before moving on
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                KeyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                ASSERT_FALSE(popup->isVisible());
+            }
+            KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(box->view()->isVisible());
+        ASSERT_EQ(QApplication::activePopupWidget(), box->view()->window());
+        // taken down while shown, as the main window takes its children down: no hiding first
+        delete sub;
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
 // The duplicate mark follows the band and the mode as the operator leaves their boxes, not only the call.
 TEST_F(QsoEditWindow, LeavingTheBandOrModeBoxChecksForADuplicateAgain)
 {
