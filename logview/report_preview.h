@@ -96,6 +96,9 @@ public:
     int Export(const QString &fileName);
     // Prints through the printer hook of the windows library.
     bool Print(bool showDialog, int first, int last);
+    // The page (1-based; 0: none) the operator has in front: what "current page" prints.
+    void SetShownPage(int page) { m_shownPage = page; }
+    int ShownPage() const { return m_shownPage; }
 
 signals:
     void ProgressChanged(const QString &text);
@@ -108,6 +111,7 @@ private:
     QString m_progress;
     bool m_busy = false;
     bool m_cancel = false;
+    int m_shownPage = 0;
 };
 
 // Prints a preview's pages (show dialog, first page, last page); set by the windows library, where

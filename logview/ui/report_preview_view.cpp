@@ -109,6 +109,8 @@ void TReportPreviewView::ShowPage(int index)
 {
     const int count = m_preview ? m_preview->PageCount() : 0;
     m_page = qBound(0, index, qMax(0, count - 1));
+    if (m_preview)
+        m_preview->SetShownPage(count ? m_page + 1 : 0);
     UpdateControls();
 }
 
@@ -147,6 +149,7 @@ bool PrintPreviewPages(TsrwPreview &preview, bool showDialog, int first, int las
         QPrintDialog dialog(&printer, QApplication::activeWindow());
         dialog.setMinMax(1, qMax(1, count));
         dialog.setFromTo(first, last);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
         if (ExecModalDialog(dialog) != QDialog::Accepted) {
             PrinterError(QStringLiteral("Print canceled by User"));
             return false;
@@ -155,6 +158,8 @@ bool PrintPreviewPages(TsrwPreview &preview, bool showDialog, int first, int las
             first = qMax(1, printer.fromPage());
             last = qMin(count, printer.toPage());
         } else if (printer.printRange() == QPrinter::CurrentPage) {
+            if (p.ShownPage() >= 1 && p.ShownPage() <= count)
+                first = p.ShownPage();
             last = first;
         }
     }

@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,6 +114,30 @@ QStringList ListOf(TListSelKind kind)
     return {};
 }
 
+// Return in the box takes the value at once: the box's completer would keep the key for the text
+// selected at opening, and OK would need a second Return.
+class TReturnTakes : public QObject {
+public:
+    TReturnTakes(QLineEdit *field, QPushButton *ok) : QObject(field), m_ok(ok) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_ok->isEnabled()) {
+                m_ok->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *m_ok;
+};
+
 template <class D> QString Run(D &dialog)
 {
     ExecModalDialog(dialog);
@@ -167,6 +192,7 @@ TListSelDlgForm::TListSelDlgForm(TListSelKind kind, const QString &zeroOneName, 
     ValueBox->setCurrentIndex(ValueBox->findText(current, Qt::MatchFixedString));
     ValueBox->setEditText(current.left(kListWidth));
     ValueBox->lineEdit()->selectAll();
+    new TReturnTakes(ValueBox->lineEdit(), OKBtn);
     content->addWidget(SubjectLabel);
     content->addWidget(ValueBox);
     FocusField(ValueBox, OKBtn, CancelBtn);

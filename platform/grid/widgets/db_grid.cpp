@@ -435,8 +435,12 @@ QString TTKDBGrid::LayOutFileName() const
     else if (IsReportBased)
         return QString();
     else {
+        // The grid's own form names it, free or inside the main window (whose frame would otherwise be
+        // the top and give every child's grid of that name one file).
         const QWidget *owner = parentWidget();
-        for (int step = 0; owner && step < kOwnerSteps && !owner->isWindow() && owner->parentWidget(); ++step)
+        for (int step = 0; owner && step < kOwnerSteps && !owner->isWindow() && !owner->inherits("QDialog") &&
+                           owner->parentWidget();
+             ++step)
             owner = owner->parentWidget();
         if (owner)
             name = (owner->objectName().isEmpty() ? QString::fromLatin1(owner->metaObject()->className())

@@ -40,6 +40,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -592,8 +593,9 @@ TEST_F(ReportWindowTest, PrintButtonPrintsThePagesOnThePrinterTheDialogSetsUp)
 
     // The operator prints to a PDF file, first everything, then only page 2.
     const QString all = home->file("all.pdf"), second = home->file("second.pdf");
+    const QString current = home->file("current.pdf");
     QString target;
-    bool onlySecond = false;
+    bool onlySecond = false, currentPage = false;
     onModal = [&](QDialog &d) {
         auto *dialog = qobject_cast<QPrintDialog *>(&d);
         EXPECT_TRUE(dialog);
@@ -604,15 +606,22 @@ TEST_F(ReportWindowTest, PrintButtonPrintsThePagesOnThePrinterTheDialogSetsUp)
         QPrinter *printer = dialog->printer();
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(target);
+        EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage)) << "no current page offered";
         if (onlySecond) {
             printer->setPrintRange(QPrinter::PageRange);
             printer->setFromTo(2, 2);
         }
+        if (currentPage)
+            printer->setPrintRange(QPrinter::CurrentPage);
         return int(QDialog::Accepted);
     };
     target = all;
     Click(form, "PrintBtn");
     target = second, onlySecond = true;
+    Click(form, "PrintBtn");
+    // The current page is the one the operator turned to.
+    QTest::mouseClick(form->findChild<QToolButton *>("NextPageBtn"), Qt::LeftButton);
+    target = current, onlySecond = false, currentPage = true;
     Click(form, "PrintBtn");
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
 
@@ -624,6 +633,8 @@ TEST_F(ReportWindowTest, PrintButtonPrintsThePagesOnThePrinterTheDialogSetsUp)
     EXPECT_TRUE(run(pdfinfo, {second}).contains(QRegularExpression("Pages:\\s+1\\n")));
     const QString only = run(pdftotext, {second, "-"});
     EXPECT_TRUE(only.contains("DK3CC") && !only.contains("DL1AA")) << only.toStdString();
+    EXPECT_TRUE(run(pdfinfo, {current}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_EQ(run(pdftotext, {current, "-"}), only);
 
     // Cancelled in the dialog: the operator hears so and nothing is written.
     onModal = [](QDialog &) { return int(QDialog::Rejected); };

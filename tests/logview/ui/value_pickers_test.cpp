@@ -185,6 +185,22 @@ TEST_F(PickerTest, TableAndCalendarTakeArrowsAndReturnFromTheirOpening)
         << text.toStdString();
 }
 
+// One Return takes the value the list choice opened on, whether it is in the list or not.
+TEST_F(PickerTest, OneReturnTakesTheValueTheListChoiceOpenedOn)
+{
+    for (const char *current : {"Buro", "NEU", ""}) {
+        onModal = [](QDialog &d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_FALSE(d.isVisible()) << "the first Return was kept";
+            return d.result();
+        };
+        EXPECT_EQ(PickQSLAction(current), current);
+    }
+}
+
 TEST_F(PickerTest, TheCalendarSpeaksTheUsersLanguage)
 {
     const struct {

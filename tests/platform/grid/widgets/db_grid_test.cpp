@@ -2,12 +2,15 @@
 #include "platform/grid/widgets/grid_layout_dialog.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -209,6 +212,22 @@ TEST_F(DBGridTest, FileNameFollowsFormGridAndLanguage)
     delete g;
     EXPECT_EQ(FileText("TQSLRecForm_QSOGrid.RPG"), "NR=,,,,1,0,40,Nummer,,R\r\n");
     EXPECT_TRUE(FileText("TQSLRecForm_QSOGrid_English.RPG").startsWith("NR="));
+}
+
+// A form inside a window of windows keeps the name it has standing free, not the outer window's.
+TEST_F(DBGridTest, AFormInsideAnotherWindowNamesItsGridsFile)
+{
+    QMainWindow outer;
+    outer.setObjectName("TMainForm");
+    auto *area = new QMdiArea(&outer);
+    outer.setCentralWidget(area);
+    auto *form = new QDialog;
+    form->setObjectName("TStatCellForm");
+    auto *g = new TTKDBGrid(new QWidget(form));
+    g->setObjectName("DBGrid");
+    EXPECT_EQ(g->LayOutFileName(), dir.path() + "/TStatCellForm_DBGrid");
+    area->addSubWindow(form);
+    EXPECT_EQ(g->LayOutFileName(), dir.path() + "/TStatCellForm_DBGrid");
 }
 
 TEST_F(DBGridTest, PositionUsedTwiceMovesOnlyTheFirstColumn)
