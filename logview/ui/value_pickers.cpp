@@ -118,7 +118,12 @@ QStringList ListOf(TListSelKind kind)
 // selected at opening, and OK would need a second Return.
 class TReturnTakes : public QObject {
 public:
-    TReturnTakes(QLineEdit *field, QPushButton *ok) : QObject(field), m_ok(ok) { field->installEventFilter(this); }
+    TReturnTakes(QComboBox *box, QPushButton *ok) : QObject(box), m_ok(ok)
+    {
+        // The box passes its keys to its text straight, past any filter there.
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -192,7 +197,7 @@ TListSelDlgForm::TListSelDlgForm(TListSelKind kind, const QString &zeroOneName, 
     ValueBox->setCurrentIndex(ValueBox->findText(current, Qt::MatchFixedString));
     ValueBox->setEditText(current.left(kListWidth));
     ValueBox->lineEdit()->selectAll();
-    new TReturnTakes(ValueBox->lineEdit(), OKBtn);
+    new TReturnTakes(ValueBox, OKBtn);
     content->addWidget(SubjectLabel);
     content->addWidget(ValueBox);
     FocusField(ValueBox, OKBtn, CancelBtn);
