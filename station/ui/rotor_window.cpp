@@ -153,8 +153,9 @@ void TRotorDisplay::TurnClicked()
 {
     // An elevation rotor turns from the horizon to the other horizon; a value past that range is
     // sent as the nearest end, and the field then shows what was sent.
-    const int elevation = std::clamp(StrToIntLoose(m_elevation->text()), 0, 180);
-    if (StrToIntLoose(m_elevation->text()) != elevation || m_elevation->text().trimmed().isEmpty())
+    const int typed = StrToIntLoose(m_elevation->text());
+    const int elevation = std::clamp(typed, 0, 180);
+    if (typed != elevation || m_elevation->text().trimmed().isEmpty())
         m_elevation->setText(QString::number(elevation));
     GetRotorControl(SettingsIni())
         ->TurnToAzEl(TTKSerialRotor::ThreeDigits(StrToIntLoose(m_azimuth->text())),
