@@ -201,14 +201,30 @@ void TQSOEntry::CallFieldChanged()
 {
     if (Updating)
         return;
-    // The reaction runs once the change handler has returned, as the posted command did.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (CallChanged)
-                CallChanged();
-        },
-        Qt::QueuedConnection);
+    // The reaction runs once the change handler has returned, as the posted command did, unless a save
+    // ran it already.
+    CallReactionPending = true;
+    QMetaObject::invokeMethod(this, &TQSOEntry::RunPendingCallReaction, Qt::QueuedConnection);
+}
+
+void TQSOEntry::RunPendingCallReaction()
+{
+    if (!CallReactionPending)
+        return;
+    CallReactionPending = false;
+    RunCallReaction();
+}
+
+void TQSOEntry::RunCallReaction()
+{
+    if (!CallChanged)
+        return;
+    {
+        const QScopedValueRollback<bool> reacting(CallReacting, true);
+        CallChanged();
+    }
+    if (!CallReacting)
+        emit CallReactionEnded();
 }
 
 TTKCtryInfo *TQSOEntry::Engine()
@@ -651,6 +667,7 @@ void TQSOEntry::RememberLoadedQSO()
 {
     OldCallID = IdOf(Value(*m_logBook, "L_CALLID"));
     OldQSLReceived = IdOf(Value(*m_logBook, "L_QSL_RECEIVED"));
+    OldIncomplete = IdOf(Value(*m_logBook, "L_Incomplete"));
     OldQSLSent = IdOf(Value(*m_logBook, "L_QSL_SEND"));
     OldBandID = IdOf(Value(*m_logBook, "L_BANDID"));
     OldModeID = IdOf(Value(*m_logBook, "L_MODEID"));

@@ -276,6 +276,13 @@ public:
     // ---- call handling ----------------------------------------------------------------------
     // The reaction to a changed call (the default of CallChanged).
     void ReactToCallChange();
+    // CallChanged, with CallReacting set while it runs.
+    void RunCallReaction();
+    // The reaction a written call posted, now rather than later (once).
+    void RunPendingCallReaction();
+    // A written call's reaction is posted and has not run yet; it runs (with its questions).
+    bool CallReactionPending = false;
+    bool CallReacting = false;
     // The defaults a typed call brings: kind 1 a new call, 4 a corrected call.
     void NewCallDefaults(int kind);
     // Finds the call-book row of BaseCall or starts a new one.
@@ -452,6 +459,7 @@ public:
     qint32 OldQTHID = 0;
     qint32 OldMyQTHID = 0; // the own QTH the stored QSO was made from
     qint32 OldQSLReceived = 0;
+    qint32 OldIncomplete = 0; // an incomplete QSO was never counted in the statistics
     qint32 OldQSLSent = 0;
     qint32 OldBandID = 0;
     qint32 OldModeID = 0;
@@ -561,6 +569,8 @@ public:
 
 signals:
     void CaptionChanged(const QString &caption);
+    // A call's reaction, and every question it asked, has ended.
+    void CallReactionEnded();
     // The form moves the focus to its first entry field.
     void FocusFirstEntry();
     // The form focuses the call field (a call was refused).

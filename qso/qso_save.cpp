@@ -270,8 +270,9 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
             if (m_statPanel.Check)
                 LoadStatCheckQTH(*m_statPanel.Check);
             // The old status leaves the lists of the own QTH it was counted for, whatever the edit made
-            // of the own QTH.
-            UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
+            // of the own QTH; an incomplete QSO was never counted.
+            if (OldIncomplete == 0)
+                UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
         }
         if (IdOf(Value(lb, "L_QRG")) != 0) {
             errorField = S("L_QRG");
@@ -548,7 +549,8 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
             }
             if (!qthFound)
                 pqth.Cancel();
-            UpdateStatistics(3, OldQSLReceived, IdOf(Value(LogBook(), "L_MyQTHID")));
+            if (OldIncomplete == 0)
+                UpdateStatistics(3, OldQSLReceived, IdOf(Value(LogBook(), "L_MyQTHID")));
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;
             RemoveOrphanRows(OldCallID, OldQTHID, false);

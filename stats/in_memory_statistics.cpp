@@ -23,6 +23,9 @@ namespace {
 struct TStatKeys {
     QString OldKey;
     QString NewKey;
+    // The band and mode the old key was counted on: an edit may move the QSO to others.
+    qint32 OldBandID = 0;
+    qint32 OldModeID = 0;
 };
 
 struct TInMemoryState {
@@ -72,14 +75,35 @@ void Remember(TSTCheck &check, qint32 qthID, bool oldKey)
 {
     Q_UNUSED(qthID); // every held report of the statistic shares one remembered key
     auto &state = State();
-    const TinMemoryStatisticController &c = state.inMemory;
-    for (int i = 0; i < c.Count(); ++i) {
-        const TStatReportList *report = c.Report(i);
-        if (!report || check.FindStatByID(report->StatID) < 0 || !check.StatApplies())
-            continue;
-        TStatKeys &keys = state.keys[check.StatName().toUpper()];
-        (oldKey ? keys.OldKey : keys.NewKey) = check.FieldValue(check.StatField()).left(40);
+    const qint32 band = CheckInt(check, "L_BANDID");
+    const qint32 mode = CheckInt(check, "L_MODEID");
+    for (const TinMemoryStatisticController *c :
+         {static_cast<const TinMemoryStatisticController *>(&state.inMemory),
+          static_cast<const TinMemoryStatisticController *>(&state.quickViews)}) {
+        for (int i = 0; i < c->Count(); ++i) {
+            const TStatReportList *report = c->Report(i);
+            if (!report || check.FindStatByID(report->StatID) < 0)
+                continue;
+            TStatKeys &keys = state.keys[check.StatName().toUpper()];
+            // A QSO the statistic does not count leaves no key behind: none of an earlier QSO either.
+            const QString key =
+                check.StatApplies() ? check.FieldValue(check.StatField()).left(40) : QString();
+            if (!oldKey) {
+                keys.NewKey = key;
+                continue;
+            }
+            keys.OldKey = key;
+            keys.OldBandID = band;
+            keys.OldModeID = mode;
+        }
     }
+}
+
+const TStatKeys *RememberedKeys(const QString &statName)
+{
+    const auto &keys = State().keys;
+    const auto it = keys.constFind(statName.toUpper());
+    return it == keys.constEnd() ? nullptr : &*it;
 }
 
 } // namespace
@@ -251,20 +275,18 @@ bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 q
                 TStatReportList *report = c->Report(i);
                 if (!report || !QthListHolds(report->MyQTHs, qthID))
                     continue;
-                if (check.FindStatByID(report->StatID) < 0 || !check.StatApplies())
+                if (check.FindStatByID(report->StatID) < 0)
+                    continue;
+                // The old key was remembered only where the stored QSO counted, whatever the edit
+                // made of it; it leaves the band and mode it was counted on.
+                const TStatKeys *old = kind == 4 ? RememberedKeys(check.StatName()) : nullptr;
+                if (kind == 4 ? !old || old->OldKey.isEmpty() : !check.StatApplies())
                     continue;
                 table = check.StatTable();
-                QString key = check.FieldValue(check.StatField()).left(40);
-                qint32 s = qslStatus;
-                if (kind == 3)
-                    s = -s;
-                if (kind == 4) {
-                    s = -s;
-                    key = RememberedOldKey(check.StatName());
-                    if (key.isEmpty())
-                        continue;
-                }
-                report->AddQSOEntry(key, band, s, mode, qsoDelta);
+                const QString key = old ? old->OldKey : check.FieldValue(check.StatField()).left(40);
+                const qint32 s = kind == 3 || kind == 4 ? -qslStatus : qslStatus;
+                report->AddQSOEntry(key, old ? old->OldBandID : band, s, old ? old->OldModeID : mode,
+                                    qsoDelta);
             }
         }
     } catch (const std::exception &e) {
@@ -292,9 +314,8 @@ void RememberNewKeys(TSTCheck &check, qint32 qthID)
 
 QString RememberedOldKey(const QString &statName)
 {
-    const auto &keys = State().keys;
-    const auto it = keys.constFind(statName.toUpper());
-    return it == keys.constEnd() ? QString() : it->OldKey;
+    const TStatKeys *keys = RememberedKeys(statName);
+    return keys ? keys->OldKey : QString();
 }
 
 // ---------------------------------------------------------------------------

@@ -79,10 +79,11 @@ struct TQuickStatus {
 };
 std::vector<TQuickStatus> QuickStatusList(TSTCheck &check);
 
-// Kinds: 1 new QSO saved, 3 before a QSO is deleted, 4 an edited QSO's old key taken away, 5 an edited
-// QSO saved, 6 a QSL received mark changed. Only reports whose own-QTH list is empty or holds qthID
-// change.
+// Kinds: 1 new QSO saved, 3 before a QSO is deleted, 4 an edited QSO's old key taken away (from the band
+// and mode remembered with it), 5 an edited QSO saved, 6 a QSL received mark changed. Only reports whose
+// own-QTH list is empty or holds qthID change.
 bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 qthID);
+// The checker's QSO as it is stored: its key, band and mode for each held statistic that counts it.
 void RememberOldKeys(TSTCheck &check, qint32 qthID);
 void RememberNewKeys(TSTCheck &check, qint32 qthID);
 // The remembered key of a statistic (by NAME, ignoring case).

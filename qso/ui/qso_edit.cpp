@@ -52,6 +52,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -151,9 +152,16 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     // Escape starts a new QSO, from any field of the window and of the forms on its pages; Return moves
     // on to the next field.
     SetEscapeStep([this] { EscapeStep(); });
-    SetReturnStep([this] { focusNextChild(); });
+    SetReturnStep([this] { MoveFocusForOperator(true); });
 
     connect(m_entry, &TQSOEntry::CaptionChanged, this, &QWidget::setWindowTitle);
+    // A save asked for while the call's question was up comes once the operator has answered it.
+    connect(m_entry, &TQSOEntry::CallReactionEnded, this, [this] {
+        if (!m_saveAfterCallReaction)
+            return;
+        m_saveAfterCallReaction = false;
+        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
+    });
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
     connect(m_entry, &TQSOEntry::FocusCallField, this, [this] { m_call->setFocus(); });
     connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowBandAndMode);
@@ -706,9 +714,29 @@ void TQSOEdit::ShowTimeEditing()
     m_end->setStyleSheet(e.EndTimeRunning || !e.Options.RealTime ? QString() : S("color: red"));
 }
 
+void TQSOEdit::TakeTypedBoxText(QComboBox *box)
+{
+    TQSOEntry &e = *m_entry;
+    if (!e.PQTH().Active())
+        return;
+    if (box == m_dxccBox && m_dxccBox->currentText().compare(e.DXCCBoxText(), Qt::CaseInsensitive) != 0) {
+        e.EditPQTH();
+        e.DXCCBoxChanged(m_dxccBox->currentText());
+    } else if (box == m_regionBox && m_regionBox->currentText() != e.RegionBoxText()) {
+        e.RegionBoxChanged(m_regionBox->currentText());
+        m_regionBox->setEditText(m_regionBox->currentText().toUpper());
+    }
+}
+
 void TQSOEdit::WritePending()
 {
+    // What is typed into the DXCC or region box counts once the box is left; a save or a question
+    // before that takes it as well.
+    QWidget *focused = QApplication::focusWidget();
     try {
+        for (QComboBox *box : {m_dxccBox, m_regionBox})
+            if (focused && (focused == box || focused == box->lineEdit()))
+                TakeTypedBoxText(box);
         if (m_entry->LogBook().IsEditing())
             m_logBinder->UpdateRecord();
         if (m_entry->PQTH().IsEditing())
@@ -1013,13 +1041,18 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
             m_band->showPopup();
         break;
     case 1004:
-        if (e.CallChanged)
-            e.CallChanged();
+        e.RunCallReaction();
         break;
     case 1005:
+        if (e.CallReacting) {
+            m_saveAfterCallReaction = true;
+            break;
+        }
         focusNextChild();
         QCoreApplication::processEvents();
         WritePending();
+        // A call written just now reacts first: the save stores the call its reaction took.
+        e.RunPendingCallReaction();
         if (e.SaveQSO)
             e.SaveQSO();
         if (!e.InputRejected)
@@ -1066,13 +1099,18 @@ void TQSOEdit::EscapeStep()
     m_qthBinder->Refresh();
 }
 
-bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
+void TQSOEdit::MoveFocusForOperator(bool next)
+{
+    const QScopedValueRollback<bool> moving(m_operatorMoving, true);
+    if (next)
+        focusNextChild();
+    else
+        focusPreviousChild();
+}
+
+bool TQSOEdit::PreviewKey(QKeyEvent *event)
 {
     TQSOEntry &e = *m_entry;
-    // Tab leaves the boxes and the date and time fields as it leaves a line; in a date or time field it
-    // would otherwise walk through day, month and year first.
-    const bool box =
-        control == m_band || control == m_mode || control == m_date || control == m_start || control == m_end;
     if (event->key() == Qt::Key_I && (event->modifiers() & Qt::ControlModifier)) {
         if (ShowInfoForActiveControl)
             ShowInfoForActiveControl();
@@ -1097,17 +1135,15 @@ bool TQSOEdit::PreviewKey(QObject *control, QKeyEvent *event)
         e.SetEndTimeRunning(!e.EndTimeRunning);
         return true;
     case Qt::Key_Backtab:
-        if (!box || (event->modifiers() & Qt::ControlModifier))
-            return false;
-        focusPreviousChild();
-        return true;
     case Qt::Key_Tab:
-        if (!box || (event->modifiers() & Qt::ControlModifier))
+        // The window moves the focus itself, so that a box entered this way knows the operator did it.
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        [[fallthrough]];
+        MoveFocusForOperator(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        focusNextChild();
+        MoveFocusForOperator(true);
         return true;
     default:
         return false;
@@ -1129,10 +1165,10 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
         m_forwardingListKey = false;
         box->hidePopup();
         if (movesOn) {
-            focusNextChild();
+            MoveFocusForOperator(true);
             return true;
         }
-        return PreviewKey(box, event);
+        return PreviewKey(event);
     }
     // Escape closes the list only; the QSO stays.
     if (key == Qt::Key_Escape && !ctrl) {
@@ -1142,48 +1178,37 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
     if (key == Qt::Key_I && ctrl)
         box->hidePopup();
     if (key == Qt::Key_F8 || key == Qt::Key_F9 || (key == Qt::Key_I && ctrl))
-        return PreviewKey(box, event);
+        return PreviewKey(event);
     return false;
 }
 
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
-    if (event->type() == QEvent::KeyPress && (watched == m_band->view() || watched == m_mode->view()) &&
-        m_forwardingListKey)
-        return false; // the Enter handed on to the list is the list's alone
-    if (event->type() == QEvent::KeyPress && !m_forwardingListKey) {
-        if (watched == m_band->view())
-            return ListKey(m_band, static_cast<QKeyEvent *>(event));
-        if (watched == m_mode->view())
-            return ListKey(m_mode, static_cast<QKeyEvent *>(event));
-    }
+    // The dropped lists of the band, mode and home-QTH boxes take the keys while they are open; the
+    // window's keys act from them as from their boxes. The Enter handed on to a list is the list's alone.
+    if (event->type() == QEvent::KeyPress)
+        for (QComboBox *box : {m_band, m_mode, m_callQTHBox})
+            if (box && watched == box->view())
+                return !m_forwardingListKey && ListKey(box, static_cast<QKeyEvent *>(event));
     const bool inDXCCBox = watched == m_dxccBox || (m_dxccBox && watched == m_dxccBox->lineEdit());
     const bool inRegionBox = watched == m_regionBox || (m_regionBox && watched == m_regionBox->lineEdit());
-    if (event->type() == QEvent::FocusIn && watched == m_band) {
-        // The list drops down when the operator enters the box (Tab, Backtab, a click, a shortcut),
-        // not when the focus comes back to it from the closed list, with the window, after a page
-        // change or when the MDI frame restores it (a click on a page tab): those would open it
-        // again and again.
+    if (event->type() == QEvent::FocusIn && (watched == m_band || watched == m_mode)) {
+        // The list drops down when the operator enters the box by his keys (Tab, Backtab, Return, a
+        // shortcut); a click into it drops it by itself. A focus the window or its frame moves (a
+        // save, a restore, the window's activation, a page change) drops nothing, nor does the focus
+        // coming back from the closed list: the list would take the operator's next keys or click.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool entered = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                             reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
-        if (entered)
+        const bool moved = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (watched == m_band &&
+            (moved || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
             m_bandTaken.clear();
-        if (entered && !m_tabSyncing)
-            tnk::messages::post(this, MsgProgramCommand, 1003, 0);
-    }
-    if (event->type() == QEvent::FocusIn && watched == m_mode) {
-        // As the band box: entered by the operator, its list drops down.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-             reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason) &&
-            !m_tabSyncing)
-            tnk::messages::post(this, MsgProgramCommand, 1002, 0);
+        if (((moved && m_operatorMoving) || reason == Qt::ShortcutFocusReason) && !m_tabSyncing)
+            tnk::messages::post(this, MsgProgramCommand, watched == m_band ? 1003 : 1002, 0);
     }
     if (event->type() == QEvent::KeyPress && inDXCCBox)
         e.DXCCBoxKeyPressed();
-    if (event->type() == QEvent::KeyPress && PreviewKey(watched, static_cast<QKeyEvent *>(event)))
+    if (event->type() == QEvent::KeyPress && PreviewKey(static_cast<QKeyEvent *>(event)))
         return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         const QString field = watched->property("DataField").toString();
@@ -1227,15 +1252,8 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
             WritePending();
             e.StartTimeLeft();
         }
-        if (watched == m_dxccBox && e.PQTH().Active() &&
-            m_dxccBox->currentText().compare(e.DXCCBoxText(), Qt::CaseInsensitive) != 0) {
-            e.EditPQTH();
-            e.DXCCBoxChanged(m_dxccBox->currentText());
-        }
-        if (watched == m_regionBox && e.PQTH().Active() && m_regionBox->currentText() != e.RegionBoxText()) {
-            e.RegionBoxChanged(m_regionBox->currentText());
-            m_regionBox->setEditText(m_regionBox->currentText().toUpper());
-        }
+        if (watched == m_dxccBox || watched == m_regionBox)
+            TakeTypedBoxText(static_cast<QComboBox *>(watched));
         if (watched == m_callQTHBox && e.CallBook().Active())
             e.CallQTHListLeft(m_callQTHBox->currentIndex());
     }
@@ -1260,7 +1278,7 @@ void TQSOEdit::keyPressEvent(QKeyEvent *event)
     // its pages).
     const int key = event->key();
     const bool baseKey = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (baseKey || !PreviewKey(this, event))
+    if (baseKey || !PreviewKey(event))
         TTNKBaseForm::keyPressEvent(event);
 }
 

@@ -157,15 +157,23 @@ private:
     // The focus chain follows the tab positions.
     void ApplyTabPositions();
     // A key of the window's preview; true when handled.
-    bool PreviewKey(QObject *control, QKeyEvent *event);
+    bool PreviewKey(QKeyEvent *event);
     // Escape: a new QSO in place of the one being entered or edited.
     void EscapeStep();
-    // A key to the dropped list of the band or mode box: Tab takes the entry shown chosen and moves on,
-    // F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
+    // The operator's Tab, Backtab or Return: the next (or previous) field, a box entered so drops its
+    // list. Only these moves count as his entering a box.
+    void MoveFocusForOperator(bool next);
+    bool m_operatorMoving = false;
+    // "Speichern" or F10 came while the call's question was up: the save follows its answer.
+    bool m_saveAfterCallReaction = false;
+    // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
+    // moves on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);
     bool m_forwardingListKey = false;
     void ShowTimeEditing();
     void WritePending();
+    // The text typed into the DXCC or region box becomes the worked QTH's, as leaving the box does.
+    void TakeTypedBoxText(QComboBox *box);
     void BuildPages();
     void ShowCallColor(qint32 color);
     void FocusDataField(const QString &field);

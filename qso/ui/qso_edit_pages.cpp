@@ -174,6 +174,7 @@ void TQSOEdit::BuildStationPage(QWidget *page)
     m_callQTHBox = new QComboBox(page);
     m_callQTHBox->setObjectName(S("CallQTHBox"));
     m_callQTHBox->installEventFilter(this);
+    m_callQTHBox->view()->installEventFilter(this);
     home->addWidget(m_callQTHBox, 1);
     layout->addLayout(home);
 

@@ -8,10 +8,16 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
+#include "core/base/utc_offset.h"
+#include "core/db/data_module.h"
 #include "core/seams/stats_seam.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "qso/qso_entry.h"
+#include "qso/qso_entry_services.h"
 #include "support/test_support.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +218,137 @@ TEST_F(InMemory, WindowReportFromItsSettingsSection)
     SettingsIni().WriteString("Stat2", "Report", "Gone,5,PRIV");
     EXPECT_FALSE(LoadWindowStatisticReport(MainConnection(), SettingsIni(), "Stat2"));
     EXPECT_EQ(asked, 2);
+}
+
+// The QSO window's saves, edits and deletes keep the held report equal to one read from the log again.
+class HeldAfterEntry : public InMemory {
+protected:
+    void SetUp() override
+    {
+        InMemory::SetUp();
+        SettingsIni().WriteString("Callbook-CD", "CDType", "None");
+        ResetQsoEntryServices();
+        // The window's own check, as the statistics register it.
+        QsoEntryServices().MakeStatCheck = []() -> std::unique_ptr<TEntryStatCheck> {
+            return std::make_unique<TEntrySTCheck>(MainConnection());
+        };
+        Exec("DELETE FROM MYQTH");
+        Exec("INSERT INTO MYQTH (MY_QTHID, MY_Station, MY_CALL, MY_QTH, MY_TIMEDIFF, MY_ADDRID, "
+             "My_DefaultCondID, "
+             "My_DefaultEventID) VALUES (2, 'Berlin', 'DL9ZZ', 'Berlin', " +
+             QString::number(WindowsUtcOffset()) + ", 0, 0, 0), (3, 'Bonn', 'DL9ZZ', 'Bonn', " +
+             QString::number(WindowsUtcOffset()) + ", 0, 0, 0)");
+        Exec("UPDATE LOGBOOK SET L_MyQTHID = 2");
+        LogDBState().CurrentMyQTHID = 2;
+        defaultAnswer = TMsgBox::Yes;
+        GetInMemoryStatisticController().Prepare(MainConnection(), "1", "2", nullptr);
+        entry = std::make_unique<TQSOEntry>(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());
+        entry->LoadSettingsSection(QString());
+        entry->ReadSettings();
+        entry->EnterNewMode(true);
+    }
+    void TearDown() override
+    {
+        entry.reset();
+        ResetQsoEntryServices();
+        ResetLogDBState();
+        InMemory::TearDown();
+    }
+    void Set(tnk::dataset::TDataSet &ds, const char *field, const QVariant &value)
+    {
+        ds.FieldByName(QString::fromLatin1(field)).SetValue(value);
+    }
+    // A report's status of the key on the band.
+    static int Cell(TStatReportList &report, const QString &key, qint32 band)
+    {
+        report.EvaluateKey(key);
+        const int column = report.FindGroupColumn(band, kMode);
+        return column > 0 ? report.KeyCellStatus(std::max(report.FindGroupRow(band, kMode), 1), column) : -1;
+    }
+    // Every key on both bands, as the held report has it and as the log counts it now.
+    void ExpectHeldAsInTheLog(const char *step)
+    {
+        TinMemoryStatisticController fromLog;
+        fromLog.Prepare(MainConnection(), "1", "2", nullptr);
+        TStatReportList *held = GetInMemoryStatisticController().ItemByStatID(1)->Report.get();
+        TStatReportList *read = fromLog.ItemByStatID(1)->Report.get();
+        QStringList heldCells, readCells;
+        for (const char *key : {"DL", "ZL", "VK"})
+            for (const qint32 band : {kBand, kOtherBand}) {
+                const QString at = QStringLiteral("%1/%2=").arg(key).arg(band);
+                heldCells << at + QString::number(Cell(*held, key, band));
+                readCells << at + QString::number(Cell(*read, key, band));
+            }
+        EXPECT_EQ(heldCells, readCells) << step;
+    }
+
+    std::unique_ptr<TQSOEntry> entry;
+};
+
+TEST_F(HeldAfterEntry, SavesEditsAndDeletesKeepTheHeldReportAsTheLogCountsIt)
+{
+    // Each edit as the window's boxes and pages hand it over.
+    const struct {
+        const char *what;
+        int incomplete;
+        std::function<void(TQSOEntry &)> edit;
+    } cases[] = {
+        {"another band", 0, [](TQSOEntry &e) { e.BandBoxLeft(GetBandList().NameOfID(kOtherBand)); }},
+        {"another entity", 0,
+         [](TQSOEntry &e) {
+             e.EditPQTH();
+             e.DXCCBoxChanged("VK");
+         }},
+        {"another own QTH", 0,
+         [](TQSOEntry &e) {
+             LogDBState().CurrentMyQTHID = 3;
+             e.OwnConditionsPageLeft();
+             LogDBState().CurrentMyQTHID = 2;
+         }},
+        // Beside a complete QSO of the same key, which the incomplete one must not take away.
+        {"an incomplete QSO", 1, [](TQSOEntry &e) { e.BandBoxLeft(GetBandList().NameOfID(kOtherBand)); }},
+    };
+    TQSOEntry &e = *entry;
+    const auto saveZL = [&](int incomplete) {
+        e.EditLogBook();
+        Set(e.LogBook(), "L_CALL", "ZL1AA");
+        QCoreApplication::processEvents();
+        e.EditLogBook();
+        Set(e.LogBook(), "L_MODEID", kMode);
+        e.BandBoxLeft(GetBandList().NameOfID(kBand));
+        Set(e.LogBook(), "L_Incomplete", incomplete);
+        e.EditPQTH();
+        e.DXCCBoxChanged("ZL");
+        e.SaveQSO();
+        return Scalar("SELECT max(L_QSONR) FROM LOGBOOK").toInt();
+    };
+    for (const auto &c : cases) {
+        if (c.incomplete)
+            saveZL(0);
+        const qint32 nr = saveZL(c.incomplete);
+        ASSERT_GT(nr, 1) << c.what << boxTexts().join(" | ").toStdString();
+        ASSERT_EQ(Scalar(QStringLiteral("SELECT L_BANDID FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)).toInt(),
+                  kBand);
+        ExpectHeldAsInTheLog((std::string(c.what) + ": saved").c_str());
+
+        e.QSONrToLoad = nr;
+        e.EnterEditMode(true);
+        ASSERT_TRUE(e.IsEditMode()) << c.what;
+        e.EditLogBook();
+        c.edit(e);
+        e.SaveQSO();
+        ASSERT_TRUE(e.IsNewMode()) << c.what << boxTexts().join(" | ").toStdString();
+        ExpectHeldAsInTheLog((std::string(c.what) + ": edited").c_str());
+
+        e.EnterDeleteMode(true);
+        ASSERT_TRUE(e.DeleteOneQSO(nr)) << c.what;
+        e.EnterNewMode(true);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)).toInt(),
+                  0);
+        ExpectHeldAsInTheLog((std::string(c.what) + ": deleted").c_str());
+        Exec("DELETE FROM LOGBOOK WHERE L_QSONR > 1");
+        GetInMemoryStatisticController().ReloadReports(MainConnection(), nullptr);
+    }
 }
 
 } // namespace

@@ -1,0 +1,388 @@
+// The QSO window by the operator's keys and mouse: a save leaves him in the call field of the next
+// QSO with no list open, whatever field he pressed F10 in; the band and mode lists drop only when he
+// enters their boxes, never when the window or its frame moves the focus; the save waits for the call's
+// own question; what he typed into a box and agreed to save is saved.
+
+#include "qso/qso_entry_fixture.h"
+#include "support/widget_probe.h"
+
+#include "core/base/translate.h"
+#include "core/seams/qso_seam.h"
+#include "core/shell/main_window.h"
+#include "country/ui/band_plan_form.h"
+#include "country/ui/coord_error_dialog.h"
+#include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_services.h"
+#include "qso/ui/unsaved_qso_dialog.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComplex>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using tnk::test::control;
+
+namespace {
+
+class QsoOperatorWindow : public QsoEntryTest {
+protected:
+    void TearDown() override
+    {
+        delete QSOEditWindow();
+        ResetQsoSeam();
+        UnloadDictionary();
+        QsoEntryTest::TearDown();
+    }
+    TQSOEdit *Open()
+    {
+        EXPECT_TRUE(OpenQSOEntryWindow(QString()));
+        TQSOEdit *window = QSOEditWindow();
+        QWidget *shown = window->parentWidget() ? window->window() : window;
+        shown->show();
+        shown->activateWindow();
+        QApplication::setActiveWindow(shown);
+        return window;
+    }
+    // Where the operator's keys go: the dropped list, else the field with the focus.
+    static QWidget *KeyTarget()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget();
+    }
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = KeyTarget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    static void Type(const QString &text)
+    {
+        QWidget *target = KeyTarget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClicks(target, text);
+    }
+    // Whatever the window posted to itself has run.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    static bool ListOpen(TQSOEdit *window)
+    {
+        return control<QComboBox>(window, "LBandEdit")->view()->isVisible() ||
+               control<QComboBox>(window, "LModeEdit")->view()->isVisible();
+    }
+    int QSOs() { return Int("SELECT count(*) FROM LOGBOOK"); }
+    // DL1ABC worked before, from his home QTH in NRW.
+    void StoreDL1ABC()
+    {
+        StoreQSO(1, "DL1ABC", 1, 1);
+        Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_REGION, P_DXCC, P_QTH, P_SOURCEIND) "
+             "VALUES (1, 1, 'HomeQTH', 'NRW', 'DL', 'Bonn', 0)");
+        Exec("UPDATE CALLBOOK SET C_QTHID = 1 WHERE C_CALLID = 1");
+        Exec("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00# WHERE L_QSONR = 1");
+    }
+    // The captions of a dialog's buttons and labels as it shows them.
+    static QStringList ShownTexts(QDialog &dialog)
+    {
+        dialog.show();
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (QWidget *w : dialog.findChildren<QWidget *>()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(w))
+                texts << button->text();
+            else if (auto *label = qobject_cast<QLabel *>(w))
+                texts << label->text();
+        }
+        dialog.hide();
+        return texts;
+    }
+};
+
+// F10 and Ctrl+F10 from each field of the entry order: the QSO typed is stored as shown, and the next
+// call typed lands in the call field of an empty QSO whose band and mode nobody touched.
+TEST_F(QsoOperatorWindow, ASaveFromAnyEntryFieldLeavesTheOperatorInTheNextCallField)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *band = control<QComboBox>(window, "LBandEdit");
+    int stored = 0;
+    for (int n = 1; n <= 14; ++n) {
+        QWidget *field = window->EntryFieldControl(n);
+        ASSERT_NE(field, nullptr) << n;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const QString where = QStringLiteral("field %1 (%2), %3F10")
+                                      .arg(n)
+                                      .arg(field->objectName(), modifiers ? "Ctrl+" : "");
+            const QString typed = QStringLiteral("oh%1x%2").arg(n).arg(modifiers ? "c" : "f");
+            ASSERT_TRUE(call->hasFocus()) << where.toStdString();
+            Type(typed);
+            // Tab through the entry order to the field, each list dropped on the way taken as shown.
+            for (int steps = 0;
+                 steps < 20 && !field->hasFocus() && !field->isAncestorOf(QApplication::focusWidget());
+                 ++steps)
+                Press(Qt::Key_Tab);
+            ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()))
+                << where.toStdString();
+            const QString bandShown = band->currentText();
+            Press(Qt::Key_F10, modifiers);
+            QTRY_VERIFY_WITH_TIMEOUT(QSOs() == stored + 1, 5000);
+            ASSERT_EQ(QSOs(), stored + 1) << where.toStdString() << boxTexts().join(" | ").toStdString();
+            ++stored;
+            Settle();
+            EXPECT_TRUE(boxTexts().isEmpty()) << where.toStdString() << boxTexts().join(" | ").toStdString();
+            EXPECT_EQ(Text(QStringLiteral(
+                               "SELECT Band FROM LOGBOOK, BANDS WHERE L_BANDID = BANDID AND L_CALL = '%1'")
+                               .arg(typed.toUpper())),
+                      bandShown)
+                << where.toStdString();
+            EXPECT_FALSE(ListOpen(window)) << where.toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), call) << where.toStdString();
+            EXPECT_TRUE(call->text().isEmpty()) << where.toStdString();
+            // The next call's keys are the call field's; nothing else of the new QSO changes.
+            const qint32 nextBand = window->Entry().LogBook().FieldByName("L_BANDID").AsInteger();
+            const qint32 nextMode = window->Entry().LogBook().FieldByName("L_MODEID").AsInteger();
+            Type("dl7zz");
+            EXPECT_EQ(call->text(), "DL7ZZ") << where.toStdString();
+            EXPECT_FALSE(ListOpen(window)) << where.toStdString();
+            EXPECT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(), nextBand)
+                << where.toStdString();
+            EXPECT_EQ(window->Entry().LogBook().FieldByName("L_MODEID").AsInteger(), nextMode)
+                << where.toStdString();
+            // Abandoned for the next round.
+            Press(Qt::Key_Escape);
+            Settle();
+            EXPECT_TRUE(call->text().isEmpty()) << where.toStdString();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// The frame's maximise button, then the restore control the main window's menu bar shows while the
+// window is maximised: no list drops, and a click into the call field lands there.
+TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
+{
+    TMainForm main;
+    main.resize(1000, 800);
+    main.show();
+    TQSOEdit *window = Open();
+    auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *band = control<QComboBox>(window, "LBandEdit");
+    call->setFocus(Qt::TabFocusReason);
+    Type("oh2xx");
+    ASSERT_TRUE(call->hasFocus());
+    const qint32 bandBefore = window->Entry().LogBook().FieldByName("L_BANDID").AsInteger();
+    for (int round = 0; round < 2; ++round) {
+        // The frame's own button: its title bar knows where it is.
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.subControls = QStyle::SC_All;
+        bar.titleBarFlags = sub->windowFlags();
+        bar.titleBarState = int(sub->windowState());
+        const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        bar.rect = QRect(frame, 0, sub->width() - 2 * frame,
+                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QPoint maxButton =
+            sub->style()
+                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMaxButton, sub)
+                .center();
+        QTest::mouseMove(sub, maxButton);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, maxButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sub->isMaximized(), 5000);
+        ASSERT_TRUE(sub->isMaximized()) << round;
+        Settle();
+        EXPECT_FALSE(ListOpen(window)) << round;
+
+        QWidget *controls = main.menuBar()->cornerWidget(Qt::TopRightCorner);
+        ASSERT_NE(controls, nullptr);
+        QStyleOptionComplex buttons;
+        buttons.initFrom(controls);
+        buttons.subControls =
+            QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QPoint restore =
+            controls->style()
+                ->subControlRect(QStyle::CC_MdiControls, &buttons, QStyle::SC_MdiNormalButton, controls)
+                .center();
+        QTest::mouseMove(controls, restore);
+        QTest::mouseClick(controls, Qt::LeftButton, {}, restore);
+        QTRY_VERIFY_WITH_TIMEOUT(!sub->isMaximized(), 5000);
+        ASSERT_FALSE(sub->isMaximized()) << round;
+        Settle();
+        EXPECT_FALSE(ListOpen(window)) << round;
+
+        QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(call->width() - 4, call->height() / 2));
+        Settle();
+        EXPECT_EQ(QApplication::focusWidget(), call) << round;
+        EXPECT_FALSE(band->view()->isVisible()) << round;
+        EXPECT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(), bandBefore) << round;
+    }
+    EXPECT_EQ(call->text(), "OH2XX");
+}
+
+// "Speichern" clicked right after the call was changed: the call's question comes alone, and the save
+// runs once it is answered, with the call it took.
+TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    QStringList during;
+    onModal = [&](QDialog &dialog) {
+        // The dialog's own event loop: whatever was posted meanwhile runs under it.
+        Settle();
+        during << dialog.objectName();
+        during << boxTexts();
+        during << QStringLiteral("stored %1").arg(QSOs());
+        dialog.findChild<QPushButton *>(QStringLiteral("NewKeepBtn"))->click();
+        return dialog.result();
+    };
+    call->setFocus(Qt::TabFocusReason);
+    Type("dl2abc");
+    Press(Qt::Key_Tab);
+    Settle();
+    Press(Qt::Key_Escape); // the band list, dropped by the Tab, closes
+    Settle();
+    ASSERT_FALSE(ListOpen(window));
+    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Type("d");
+    QTest::mouseClick(control<QPushButton>(window, "SaveBtn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QSOs() == 1, 5000);
+    Settle();
+    EXPECT_EQ(during, (QStringList{"UnsavedQSODialog", "stored 0"}));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL2ABD");
+    EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK, LOGBOOK WHERE C_CALLID = L_CALLID"), "DL2ABD");
+    EXPECT_EQ(QApplication::focusWidget(), call);
+}
+
+// A stored QSO loaded, a region typed into its box and Escape pressed there: the question comes every
+// time, Yes stores the typed region, No keeps the stored one.
+TEST_F(QsoOperatorWindow, ARegionTypedIntoAStoredQSOIsAskedForAndSavedOnYes)
+{
+    const struct {
+        TMsgBox::StandardButton answer;
+        const char *stored;
+    } cases[] = {{TMsgBox::No, "NRW"}, {TMsgBox::Yes, "BY"}};
+    StoreDL1ABC();
+    Open();
+    for (const auto &c : cases) {
+        ASSERT_TRUE(EditQSO(1));
+        TQSOEdit *window = QSOEditWindow();
+        ASSERT_TRUE(window->Entry().IsEditMode());
+        control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        auto *region = control<QComboBox>(window, "PregBox");
+        QTest::mouseClick(region->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(region->hasFocus() || region->lineEdit()->hasFocus());
+        region->lineEdit()->selectAll();
+        Type("by");
+        boxes.clear();
+        defaultAnswer = c.answer;
+        Press(Qt::Key_Escape);
+        Settle();
+        ASSERT_FALSE(boxes.empty()) << c.stored;
+        EXPECT_TRUE(boxes.front().text.contains(TranslateText("notSaved")))
+            << boxes.front().text.toStdString();
+        EXPECT_EQ(Text("SELECT P_REGION FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = 1"),
+                  c.stored);
+        EXPECT_TRUE(window->Entry().IsNewMode());
+    }
+}
+
+// Ctrl+A ("QSO eingeben") in a field of a QSO being typed asks whether to save it; the button Return
+// presses keeps what was typed.
+TEST_F(QsoOperatorWindow, CtrlAOverATypedQSOOffersTheSaveFirst)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus(Qt::TabFocusReason);
+    Type("dl1abc");
+    Press(Qt::Key_Return);
+    Settle();
+    Press(Qt::Key_Escape); // the band list the Return dropped
+    auto *qrg = control<QLineEdit>(window, "LQRGEdit");
+    QTest::mouseClick(qrg, Qt::LeftButton);
+    ASSERT_TRUE(qrg->hasFocus());
+    defaultAnswer = TMsgBox::Yes;
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(TranslateText("notSaved"))) << boxes.front().text.toStdString();
+    EXPECT_EQ(boxes.front().buttons, TMsgBox::Yes | TMsgBox::No);
+    EXPECT_EQ(boxes.front().defaultButton, TMsgBox::Yes);
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL1ABC");
+    EXPECT_TRUE(call->text().isEmpty());
+}
+
+// Ctrl+I from a field of the station page reaches the window's information command as from the entry
+// fields, also from the home-QTH choice whose list the click into it dropped.
+TEST_F(QsoOperatorWindow, CtrlIReachesTheWindowFromTheStationPagesFields)
+{
+    StoreDL1ABC();
+    TQSOEdit *window = Open();
+    int shown = 0;
+    window->ShowInfoForActiveControl = [&shown] { ++shown; };
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus(Qt::TabFocusReason);
+    Type("dl1abc");
+    Press(Qt::Key_Return);
+    Settle();
+    Press(Qt::Key_Escape);
+    control<QTabWidget>(window, "NoteBook")->setCurrentIndex(1);
+    const char *fields[] = {"CallQTHBox", "CallBookNameEdit", "CallBookDXCCBox"};
+    for (const char *name : fields) {
+        auto *field = control<QWidget>(window, name);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+        Settle();
+        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
+            ASSERT_TRUE(box->view()->isVisible()) << name;
+        }
+        const int before = shown;
+        Press(Qt::Key_I, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(shown, before + 1) << name;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << name;
+    }
+}
+
+// The QSO window's questions on a band that disagrees with the QRG and on coordinates that disagree with
+// the locator read English in English.
+TEST_F(QsoOperatorWindow, TheBandAndCoordinateQuestionsReadEnglish)
+{
+    ASSERT_NE(LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"), nullptr);
+    TQSOEdit *window = Open();
+    TQRGBandForm band(window);
+    QStringList texts = ShownTexts(band);
+    for (const char *german : {"Immer", "anpassen", "Abbruch"})
+        EXPECT_TRUE(texts.filter(german).isEmpty()) << german << ": " << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Always fit the QRG")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Always fit the band")) << texts.join(" | ").toStdString();
+
+    TCOORDErrForm coordinates(window);
+    texts = ShownTexts(coordinates);
+    EXPECT_TRUE(texts.filter("Lokator").isEmpty()) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("QTH locator")) << texts.join(" | ").toStdString();
+}
+
+} // namespace
