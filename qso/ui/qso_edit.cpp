@@ -1099,6 +1099,16 @@ void TQSOEdit::EscapeStep()
     m_qthBinder->Refresh();
 }
 
+void TQSOEdit::FrameStateChanged()
+{
+    QWidget *kept = m_focusBeforeFrameChange;
+    QWidget *focused = QApplication::focusWidget();
+    if (kept && kept != focused && kept->isVisible() && kept->isEnabled() && (!focused || isAncestorOf(focused)))
+        kept->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeFrameChange = nullptr;
+    m_frameChanging = false;
+}
+
 void TQSOEdit::MoveFocusForOperator(bool next)
 {
     const QScopedValueRollback<bool> moving(m_operatorMoving, true);
@@ -1185,6 +1195,18 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
+    if (watched == parentWidget() && event->type() == QEvent::WindowStateChange && !m_frameChanging) {
+        // The frame hides and shows the window as it changes its state, and the focus moves on to the
+        // next field as it hides: the operator's field gets it back once the frame stands.
+        QWidget *focused = QApplication::focusWidget();
+        m_focusBeforeFrameChange = focused && isAncestorOf(focused) ? focused : nullptr;
+        m_frameChanging = true;
+        QMetaObject::invokeMethod(this, &TQSOEdit::FrameStateChanged, Qt::QueuedConnection);
+        return TTNKBaseForm::eventFilter(watched, event);
+    }
+    // Fields the frame's change moves the focus through were neither entered nor left by the operator.
+    if (m_frameChanging && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        return TTNKBaseForm::eventFilter(watched, event);
     // The dropped lists of the band, mode and home-QTH boxes take the keys while they are open; the
     // window's keys act from them as from their boxes. The Enter handed on to a list is the list's alone.
     if (event->type() == QEvent::KeyPress)
@@ -1322,7 +1344,8 @@ bool CreateQSOEditForm()
         windowCell() = window;
         if (TMainForm *main = MainForm())
             main->AddMdiChild(window);
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+            sub->installEventFilter(window);
             QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                              [window](Qt::WindowStates before, Qt::WindowStates now) {
                                  if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
@@ -1334,6 +1357,7 @@ bool CreateQSOEditForm()
                                      QMetaObject::invokeMethod(window, &TQSOEdit::ArrangePanels,
                                                                Qt::QueuedConnection);
                              });
+        }
         // Once the window sits in its MDI frame, so that the frame takes the stored place.
         window->RestorePlace();
         window->Entry().EnterNewMode(true);

@@ -164,6 +164,11 @@ private:
     // list. Only these moves count as his entering a box.
     void MoveFocusForOperator(bool next);
     bool m_operatorMoving = false;
+    // The MDI frame's change of state (maximised, normal, minimised) is under way: the field that had
+    // the focus before gets it back afterwards.
+    void FrameStateChanged();
+    bool m_frameChanging = false;
+    QPointer<QWidget> m_focusBeforeFrameChange;
     // "Speichern" or F10 came while the call's question was up: the save follows its answer.
     bool m_saveAfterCallReaction = false;
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and

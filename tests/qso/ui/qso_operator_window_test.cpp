@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -129,7 +130,7 @@ TEST_F(QsoOperatorWindow, ASaveFromAnyEntryFieldLeavesTheOperatorInTheNextCallFi
             const QString where = QStringLiteral("field %1 (%2), %3F10")
                                       .arg(n)
                                       .arg(field->objectName(), modifiers ? "Ctrl+" : "");
-            const QString typed = QStringLiteral("oh%1x%2").arg(n).arg(modifiers ? "c" : "f");
+            const QString typed = QStringLiteral("oh2%1%2").arg(QChar(u'a' + n)).arg(modifiers ? "c" : "f");
             ASSERT_TRUE(call->hasFocus()) << where.toStdString();
             Type(typed);
             // Tab through the entry order to the field, each list dropped on the way taken as shown.
@@ -141,8 +142,7 @@ TEST_F(QsoOperatorWindow, ASaveFromAnyEntryFieldLeavesTheOperatorInTheNextCallFi
                 << where.toStdString();
             const QString bandShown = band->currentText();
             Press(Qt::Key_F10, modifiers);
-            QTRY_VERIFY_WITH_TIMEOUT(QSOs() == stored + 1, 5000);
-            ASSERT_EQ(QSOs(), stored + 1) << where.toStdString() << boxTexts().join(" | ").toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000)) << where.toStdString() << boxTexts().join(" | ").toStdString();
             ++stored;
             Settle();
             EXPECT_TRUE(boxTexts().isEmpty()) << where.toStdString() << boxTexts().join(" | ").toStdString();
@@ -175,7 +175,7 @@ TEST_F(QsoOperatorWindow, ASaveFromAnyEntryFieldLeavesTheOperatorInTheNextCallFi
 }
 
 // The frame's maximise button, then the restore control the main window's menu bar shows while the
-// window is maximised: no list drops, and a click into the call field lands there.
+// window is maximised: no list drops, the focus stays in the call field, and a click lands there.
 TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
 {
     TMainForm main;
@@ -206,10 +206,10 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
                 .center();
         QTest::mouseMove(sub, maxButton);
         QTest::mouseClick(sub, Qt::LeftButton, {}, maxButton);
-        QTRY_VERIFY_WITH_TIMEOUT(sub->isMaximized(), 5000);
-        ASSERT_TRUE(sub->isMaximized()) << round;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isMaximized(); }, 5000)) << round;
         Settle();
         EXPECT_FALSE(ListOpen(window)) << round;
+        EXPECT_EQ(QApplication::focusWidget(), call) << round;
 
         QWidget *controls = main.menuBar()->cornerWidget(Qt::TopRightCorner);
         ASSERT_NE(controls, nullptr);
@@ -223,10 +223,10 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
                 .center();
         QTest::mouseMove(controls, restore);
         QTest::mouseClick(controls, Qt::LeftButton, {}, restore);
-        QTRY_VERIFY_WITH_TIMEOUT(!sub->isMaximized(), 5000);
-        ASSERT_FALSE(sub->isMaximized()) << round;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sub->isMaximized(); }, 5000)) << round;
         Settle();
         EXPECT_FALSE(ListOpen(window)) << round;
+        EXPECT_EQ(QApplication::focusWidget(), call) << round;
 
         QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(call->width() - 4, call->height() / 2));
         Settle();
@@ -234,7 +234,9 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
         EXPECT_FALSE(band->view()->isVisible()) << round;
         EXPECT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(), bandBefore) << round;
     }
-    EXPECT_EQ(call->text(), "OH2XX");
+    // The operator's next key is the call field's.
+    Type("p");
+    EXPECT_EQ(call->text(), "OH2XXP");
 }
 
 // "Speichern" clicked right after the call was changed: the call's question comes alone, and the save
@@ -245,8 +247,10 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     auto *call = control<QLineEdit>(window, "LCallEdit");
     QStringList during;
     onModal = [&](QDialog &dialog) {
-        // The dialog's own event loop: whatever was posted meanwhile runs under it.
-        Settle();
+        // The dialog's own event loop: whatever was posted before it opened runs under it.
+        QEventLoop modal;
+        QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+        modal.exec();
         during << dialog.objectName();
         during << boxTexts();
         during << QStringLiteral("stored %1").arg(QSOs());
@@ -265,7 +269,7 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     Press(Qt::Key_Backspace);
     Type("d");
     QTest::mouseClick(control<QPushButton>(window, "SaveBtn"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QSOs() == 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == 1; }, 5000));
     Settle();
     EXPECT_EQ(during, (QStringList{"UnsavedQSODialog", "stored 0"}));
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
