@@ -1103,7 +1103,8 @@ void TQSOEdit::FrameStateChanged()
 {
     QWidget *kept = m_focusBeforeFrameChange;
     QWidget *focused = QApplication::focusWidget();
-    if (kept && kept != focused && kept->isVisible() && kept->isEnabled() && (!focused || isAncestorOf(focused)))
+    if (kept && kept != focused && kept->isVisible() && kept->isEnabled() &&
+        (!focused || isAncestorOf(focused)))
         kept->setFocus(Qt::OtherFocusReason);
     m_focusBeforeFrameChange = nullptr;
     m_frameChanging = false;

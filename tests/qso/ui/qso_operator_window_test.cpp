@@ -142,7 +142,8 @@ TEST_F(QsoOperatorWindow, ASaveFromAnyEntryFieldLeavesTheOperatorInTheNextCallFi
                 << where.toStdString();
             const QString bandShown = band->currentText();
             Press(Qt::Key_F10, modifiers);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000)) << where.toStdString() << boxTexts().join(" | ").toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000))
+                << where.toStdString() << boxTexts().join(" | ").toStdString();
             ++stored;
             Settle();
             EXPECT_TRUE(boxTexts().isEmpty()) << where.toStdString() << boxTexts().join(" | ").toStdString();
