@@ -414,12 +414,22 @@ void TQSOEntry::SetQSOMode(TQSOEntryMode mode)
     UpdateCaption();
 }
 
+bool TQSOEntry::OfferToSaveFirst()
+{
+    SaveLeftUnfinished = false;
+    if (AskSaveChanges)
+        AskSaveChanges();
+    // A save the operator agreed to and that was refused (or failed) keeps what he typed on screen for
+    // the next try, rather than the switch throwing it away.
+    return !SaveLeftUnfinished;
+}
+
 void TQSOEntry::EnterNewMode(bool on)
 {
     if (!on)
         return SetQSOMode(QSOModeNone);
-    if (AskSaveChanges)
-        AskSaveChanges();
+    if (!OfferToSaveFirst())
+        return;
     SetQSOMode(QSOModeNew);
 }
 
@@ -427,8 +437,8 @@ void TQSOEntry::EnterEditMode(bool on)
 {
     if (!on)
         return SetQSOMode(QSOModeNone);
-    if (AskSaveChanges)
-        AskSaveChanges();
+    if (!OfferToSaveFirst())
+        return;
     SetQSOMode(QSOModeEdit);
     // The keys the QSO counts under now, so that the save can take them out of the statistics.
     LoadStatCheck(m_statPanel.Check.get());

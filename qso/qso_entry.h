@@ -174,8 +174,14 @@ public:
 
     // ---- mode and data sets -----------------------------------------------------------------
     void SetQSOMode(TQSOEntryMode mode);
+    // With on set each first offers to save unsaved changes; a save offered and refused or failed keeps
+    // the entry as it is (no switch).
     void EnterNewMode(bool on);
     void EnterEditMode(bool on);
+    // AskSaveChanges; false when it ran a save that did not complete.
+    bool OfferToSaveFirst();
+    // The last save ended before its rows were written (refused, cancelled or failed).
+    bool SaveLeftUnfinished = false;
     void EnterDeleteMode(bool on);
     bool IsNewMode() const { return QSOMode == QSOModeNew; }
     bool IsEditMode() const { return QSOMode == QSOModeEdit; }

@@ -172,6 +172,8 @@ bool TQSOEntry::ResolveChangedQTH()
 void TQSOEntry::SaveEntry()
 {
     TDataSet &lb = LogBook();
+    // Until the rows are written.
+    SaveLeftUnfinished = true;
     if (!lb.Active())
         return;
     const QString required = S(" ") + TranslateText(S("Für dieses Feld wird ein Wert verlangt"));
@@ -241,6 +243,7 @@ void TQSOEntry::SaveEntry()
             ReportSaveError(m_logState, m_program, e);
         }
     }
+    SaveLeftUnfinished = !saved;
     if (saved)
         emit DatabaseNotifier().QSOsChanged(saved->first, saved->second);
     // A failed write keeps the entry on screen for the next try instead of offering to save it again.

@@ -313,7 +313,7 @@ TEST_F(QsoOperatorWindow, ARegionTypedIntoAStoredQSOIsAskedForAndSavedOnYes)
 }
 
 // Ctrl+A ("QSO eingeben") in a field of a QSO being typed asks whether to save it; the button Return
-// presses keeps what was typed.
+// presses keeps what was typed, and so does a save that is refused.
 TEST_F(QsoOperatorWindow, CtrlAOverATypedQSOOffersTheSaveFirst)
 {
     RegisterQsoServices();
@@ -338,6 +338,25 @@ TEST_F(QsoOperatorWindow, CtrlAOverATypedQSOOffersTheSaveFirst)
     EXPECT_EQ(boxes.front().defaultButton, TMsgBox::Yes);
     EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL1ABC");
     EXPECT_TRUE(call->text().isEmpty());
+
+    // A save that Yes starts and the QRG check refuses keeps the typed QSO on screen.
+    Type("dl2abc");
+    Press(Qt::Key_Return);
+    Settle();
+    Press(Qt::Key_Escape);
+    QTest::mouseClick(qrg, Qt::LeftButton);
+    qrg->selectAll();
+    Type("702057");
+    boxes.clear();
+    answers = {TMsgBox::Yes, TMsgBox::Ok};
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(boxes.size(), 2u) << boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(boxes.back().text.contains("702057")) << boxes.back().text.toStdString();
+    EXPECT_EQ(QSOs(), 1);
+    EXPECT_EQ(call->text(), "DL2ABC");
+    EXPECT_EQ(qrg->text(), "702057");
+    EXPECT_EQ(window->Entry().LogBook().FieldByName("L_CALL").AsString(), "DL2ABC");
 }
 
 // Ctrl+I from a field of the station page reaches the window's information command as from the entry
