@@ -454,12 +454,20 @@ void TQSOEdit::BuildControls()
     m_qthBinder->BindEdit(m_locator, S("P_QTHLOCATOR"), true);
     m_qthBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
 
-    connect(m_qthBox, &QComboBox::activated, this, [this](int index) {
+    // Left with a text that names one of its entries, an editable box reports that entry as picked:
+    // only the operator's pick, or a text he typed, chooses another QTH. (A new QTH copied from the
+    // station's QTH shows that QTH's text and would fall back to it.)
+    const auto picked = [](QComboBox *box) { return box->hasFocus() || box->lineEdit()->isModified(); };
+    connect(m_qthBox, &QComboBox::activated, this, [this, picked](int index) {
+        if (!picked(m_qthBox))
+            return;
         WritePending();
         m_entry->QTHBoxClicked(index);
         ShowQTHBox();
     });
-    connect(m_qthNameBox, &QComboBox::activated, this, [this](int index) {
+    connect(m_qthNameBox, &QComboBox::activated, this, [this, picked](int index) {
+        if (!picked(m_qthNameBox))
+            return;
         m_entry->QTHNameListClicked(index);
         m_qthBinder->Refresh();
         ShowQTHBox();
@@ -1129,9 +1137,10 @@ bool TQSOEdit::PreviewKey(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_F10:
-        // The save comes once the key has moved on, so that the field left is written first.
-        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
+        // The save comes once the key has moved on, so that the field left is written first; posted
+        // after the move, so that a question the leaving asks is answered before the save can run.
         focusNextChild();
+        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
         return true;
     case Qt::Key_Escape:
         if (event->modifiers() != Qt::NoModifier)

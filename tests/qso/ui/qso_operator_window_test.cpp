@@ -6,6 +6,7 @@
 #include "qso/qso_entry_fixture.h"
 #include "support/widget_probe.h"
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
 #include "core/seams/qso_seam.h"
 #include "core/shell/main_window.h"
@@ -277,6 +278,55 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL2ABD");
     EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK, LOGBOOK WHERE C_CALLID = L_CALLID"), "DL2ABD");
     EXPECT_EQ(QApplication::focusWidget(), call);
+}
+
+// F10 and Ctrl+F10 in the QTH-name field of a station worked before: the question on the new name is
+// answered before the save runs, and the QSO is stored with the QTH it chose; the next QSO is empty.
+TEST_F(QsoOperatorWindow, ASaveFromTheQTHNameFieldComesAfterItsQuestion)
+{
+    StoreDL1ABC();
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *name = control<QLineEdit>(window, "PQTHNameEdit");
+    QStringList asked;
+    TDialogHookScope hooks([&](const TMessageBoxRequest &box) {
+        // The box's own event loop: whatever was posted before it opened runs under it.
+        QEventLoop modal;
+        QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+        modal.exec();
+        asked << QStringLiteral("%1 stored %2").arg(box.text.left(60)).arg(QSOs());
+        return TMsgBox::Yes;
+    });
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        const char *qth;
+    } cases[] = {{Qt::NoModifier, "Aachen"}, {Qt::ControlModifier, "Trier"}};
+    int stored = QSOs();
+    for (const auto &c : cases) {
+        asked.clear();
+        call->setFocus(Qt::TabFocusReason);
+        Type("dl1abc");
+        Press(Qt::Key_Return);
+        Settle();
+        Press(Qt::Key_Escape);
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        Type(c.qth);
+        Press(Qt::Key_F10, c.modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000)) << c.qth;
+        ++stored;
+        Settle();
+        ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+        EXPECT_TRUE(asked.first().endsWith(QStringLiteral("stored %1").arg(stored - 1)))
+            << asked.first().toStdString();
+        EXPECT_EQ(Text(QStringLiteral("SELECT P_QTHNAME FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND "
+                                      "L_QSONR = %1")
+                           .arg(Int("SELECT max(L_QSONR) FROM LOGBOOK"))),
+                  c.qth);
+        EXPECT_TRUE(name->text().isEmpty()) << c.qth;
+        EXPECT_TRUE(call->text().isEmpty()) << c.qth;
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.qth;
+    }
 }
 
 // A stored QSO loaded, a region typed into its box and Escape pressed there: the question comes every
