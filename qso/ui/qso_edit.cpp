@@ -70,6 +70,7 @@ using tnk::dataset::TDataBinder;
 
 namespace {
 
+
 QPointer<TQSOEdit> &windowCell()
 {
     static QPointer<TQSOEdit> window;
@@ -1107,6 +1108,27 @@ void TQSOEdit::EscapeStep()
     m_qthBinder->Refresh();
 }
 
+bool TQSOEdit::TFocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    // The frame takes the focus for a click on its title bar and gives it back; between normal and
+    // maximised it hides the window and moves the focus on. Neither leaves the operator's field.
+    QWidget *frame = m_window->parentWidget();
+    const bool titleClicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason &&
+                              frame && QApplication::focusWidget() == frame;
+    return titleClicked || (m_window->m_frameChanging && watched == m_window->m_focusBeforeFrameChange);
+}
+
+void TQSOEdit::KeepFocusThroughFrame()
+{
+    auto *keeper = new TFocusKeeper(this);
+    // In front of the fields' own filters, which take a focus-out as the field left.
+    for (QWidget *field : findChildren<QWidget *>())
+        if (field->focusPolicy() != Qt::NoFocus)
+            field->installEventFilter(keeper);
+}
+
 void TQSOEdit::FrameStateChanged()
 {
     QWidget *kept = m_focusBeforeFrameChange;
@@ -1206,12 +1228,20 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
     if (watched == parentWidget() && event->type() == QEvent::WindowStateChange && !m_frameChanging) {
-        // The frame hides and shows the window as it changes its state, and the focus moves on to the
-        // next field as it hides: the operator's field gets it back once the frame stands.
-        QWidget *focused = QApplication::focusWidget();
-        m_focusBeforeFrameChange = focused && isAncestorOf(focused) ? focused : nullptr;
-        m_frameChanging = true;
-        QMetaObject::invokeMethod(this, &TQSOEdit::FrameStateChanged, Qt::QueuedConnection);
+        // Between normal and maximised the frame hides and shows the window, and the focus moves on to
+        // the next field as it hides: the operator's field gets it back once the frame stands, and
+        // what he is typing there is not taken as finished meanwhile. (Activation changes the state
+        // too, and moves no focus of its own.)
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        const Qt::WindowStates now = parentWidget()->windowState();
+        const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if ((before ^ now) & sized) {
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && isAncestorOf(focused) && !((before | now) & Qt::WindowMinimized))
+                m_focusBeforeFrameChange = focused;
+            m_frameChanging = true;
+            QMetaObject::invokeMethod(this, &TQSOEdit::FrameStateChanged, Qt::QueuedConnection);
+        }
         return TTNKBaseForm::eventFilter(watched, event);
     }
     // Fields the frame's change moves the focus through were neither entered nor left by the operator.
@@ -1356,6 +1386,7 @@ bool CreateQSOEditForm()
             main->AddMdiChild(window);
         if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
             sub->installEventFilter(window);
+            window->KeepFocusThroughFrame();
             QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                              [window](Qt::WindowStates before, Qt::WindowStates now) {
                                  if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))

@@ -117,6 +117,9 @@ public:
     void ArrangePanels();
     // The place the window was left at, once it sits in its MDI frame: the panels it shows add to it.
     void RestorePlace();
+    // Once the window sits in its MDI frame: what the frame does with the focus (a click on its title
+    // bar, maximising and restoring) leaves no field.
+    void KeepFocusThroughFrame();
     bool RoundPanelShown = false;
     // F4: round support on or off; switching it on opens the round window unless it is open.
     void SwapRoundSupport();
@@ -169,6 +172,16 @@ private:
     void FrameStateChanged();
     bool m_frameChanging = false;
     QPointer<QWidget> m_focusBeforeFrameChange;
+    class TFocusKeeper : public QObject {
+    public:
+        explicit TFocusKeeper(TQSOEdit *window) : QObject(window), m_window(window) {}
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override;
+
+    private:
+        TQSOEdit *m_window;
+    };
     // "Speichern" or F10 came while the call's question was up: the save follows its answer.
     bool m_saveAfterCallReaction = false;
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and

@@ -189,9 +189,9 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
     auto *call = control<QLineEdit>(window, "LCallEdit");
     auto *band = control<QComboBox>(window, "LBandEdit");
     call->setFocus(Qt::TabFocusReason);
-    Type("oh2xx");
     ASSERT_TRUE(call->hasFocus());
     const qint32 bandBefore = window->Entry().LogBook().FieldByName("L_BANDID").AsInteger();
+    const char *const typed[] = {"oh2", "xx"};
     for (int round = 0; round < 2; ++round) {
         // The frame's own button: its title bar knows where it is.
         QStyleOptionTitleBar bar;
@@ -212,6 +212,7 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
         Settle();
         EXPECT_FALSE(ListOpen(window)) << round;
         EXPECT_EQ(QApplication::focusWidget(), call) << round;
+        Type(typed[round]);
 
         QWidget *controls = main.menuBar()->cornerWidget(Qt::TopRightCorner);
         ASSERT_NE(controls, nullptr);
@@ -229,6 +230,8 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
         Settle();
         EXPECT_FALSE(ListOpen(window)) << round;
         EXPECT_EQ(QApplication::focusWidget(), call) << round;
+        // What he is typing there was not taken as left.
+        EXPECT_TRUE(window->Entry().CurrentCall.isEmpty()) << round;
 
         QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(call->width() - 4, call->height() / 2));
         Settle();
@@ -236,9 +239,18 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
         EXPECT_FALSE(band->view()->isVisible()) << round;
         EXPECT_EQ(window->Entry().LogBook().FieldByName("L_BANDID").AsInteger(), bandBefore) << round;
     }
-    // The operator's next key is the call field's.
+    // His next key is the call field's.
     Type("p");
     EXPECT_EQ(call->text(), "OH2XXP");
+    QStringList asked;
+    onModal = [&asked](QDialog &dialog) {
+        asked << dialog.objectName();
+        return int(QDialog::Rejected);
+    };
+    Press(Qt::Key_F10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == 1; }, 5000));
+    EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "OH2XXP");
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" | ").toStdString();
 }
 
 // "Speichern" clicked right after the call was changed: the call's question comes alone, and the save
