@@ -70,7 +70,6 @@ using tnk::dataset::TDataBinder;
 
 namespace {
 
-
 QPointer<TQSOEdit> &windowCell()
 {
     static QPointer<TQSOEdit> window;
@@ -1115,8 +1114,8 @@ bool TQSOEdit::TFocusKeeper::eventFilter(QObject *watched, QEvent *event)
     // The frame takes the focus for a click on its title bar and gives it back; between normal and
     // maximised it hides the window and moves the focus on. Neither leaves the operator's field.
     QWidget *frame = m_window->parentWidget();
-    const bool titleClicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason &&
-                              frame && QApplication::focusWidget() == frame;
+    const bool titleClicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && frame &&
+                              QApplication::focusWidget() == frame;
     return titleClicked || (m_window->m_frameChanging && watched == m_window->m_focusBeforeFrameChange);
 }
 
