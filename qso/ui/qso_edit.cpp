@@ -905,7 +905,8 @@ void TQSOEdit::NoteBookPageChanged()
     m_tabSyncing = true;
     TQSOEntry &e = *m_entry;
     const int page = m_notebook->currentIndex();
-    if (m_forcePageRefresh || page != m_shownPage) {
+    const bool switched = page != m_shownPage;
+    if (m_forcePageRefresh || switched) {
         // Leaving the own-conditions page puts the QSO under what was picked there.
         if (m_shownPage == 5 && page != 5)
             e.OwnConditionsPageLeft();
@@ -946,7 +947,9 @@ void TQSOEdit::NoteBookPageChanged()
             break;
         }
     }
-    if (m_focusAfterPageChange)
+    // Another page in front gives the field last entered the focus back; a page shown again for the
+    // QSO's sake (a reload inside a field's leaving) leaves the focus where the operator moved it.
+    if (switched && m_focusAfterPageChange)
         m_focusAfterPageChange->setFocus();
     m_tabSyncing = false;
     m_forcePageRefresh = false;
