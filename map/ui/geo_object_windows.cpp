@@ -535,6 +535,9 @@ void TWrldMapObjects::SortList()
     fSorted = true;
     fList->setSortingEnabled(true);
     fList->sortItems();
+    // the entry highlighted stays in sight at its new place
+    if (QListWidgetItem *current = fList->currentItem())
+        fList->scrollToItem(current);
     fSearch->show();
 }
 
