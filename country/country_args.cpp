@@ -249,12 +249,10 @@ void TCountryTable::GotoDXCCArg(int32_t dxccRefID)
     } else if (AskSaveChanges()) {
         if (refusedWithoutEntities()) {
             // The operator has yet to choose its entities: the typed argument stays in the edit, and the
-            // list goes back to it, or for a new one to where it stood, so that the click can be repeated.
+            // list goes back, so that the click can be repeated.
             const QScopedValueRollback<bool> busy(ArgListBusy, true);
-            if (const int32_t edited = EditedArgRefID(); edited > 0)
-                AllDXPRXStrQUery.Locate(QStringLiteral("DXCCREFID"), {edited});
-            else if (m_argListAtNew.IsValid())
-                AllDXPRXStrQUery.GotoBookmark(m_argListAtNew);
+            backToEditedArgument(AllDXPRXStrQUery, QStringLiteral("DXCCREFID"), EditedArgRefID(),
+                                 m_argListAtNew);
             return;
         }
         try {

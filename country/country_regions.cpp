@@ -217,12 +217,10 @@ void TCountryTable::GotoRegionArg(int32_t countryRefID)
     } else if (AskSaveChanges()) {
         if (refusedWithoutRegions()) {
             // The operator has yet to choose its regions: the typed argument stays in the edit, and the
-            // list goes back to it, or for a new one to where it stood, so that the click can be repeated.
+            // list goes back, so that the click can be repeated.
             const QScopedValueRollback<bool> busy(m_inRegionArgChange, true);
-            if (const int32_t edited = EditedRegionArgRefID(); edited > 0)
-                AllRegprxStr.Locate(QStringLiteral("CountryRefID"), {edited});
-            else if (m_regionArgListAtNew.IsValid())
-                AllRegprxStr.GotoBookmark(m_regionArgListAtNew);
+            backToEditedArgument(AllRegprxStr, QStringLiteral("CountryRefID"), EditedRegionArgRefID(),
+                                 m_regionArgListAtNew);
             regionShown();
             return;
         }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 using tnk::test::control;
 using tnk::test::KeyClick;
@@ -23,22 +25,25 @@ using tnk::test::MouseClick;
 
 namespace {
 
+// A layer of point objects with these titles, in this order.
+std::unique_ptr<TGlobeLayer> pointLayer(const QString &name, std::initializer_list<const char *> titles)
+{
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = name;
+    auto src = std::make_unique<TGlobeMemoryObjectSource>();
+    for (const char *title : titles) {
+        auto o = std::make_unique<TGeoDataObject>();
+        o->Title = title;
+        o->Location = PointFromDegrees(10, 20);
+        src->Add(std::move(o));
+    }
+    layer->SetSource(std::move(src));
+    return layer;
+}
+
 class GeoObjectWindows : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto layer = std::make_unique<TGlobeLayer>();
-        layer->Name = "Mine";
-        auto src = std::make_unique<TGlobeMemoryObjectSource>();
-        for (const char *title : {"Bravo", "Alpha"}) {
-            auto o = std::make_unique<TGeoDataObject>();
-            o->Title = title;
-            o->Location = PointFromDegrees(10, 20);
-            src->Add(std::move(o));
-        }
-        layer->SetSource(std::move(src));
-        map.AddLayer(std::move(layer));
-    }
+    void SetUp() override { map.AddLayer(pointLayer("Mine", {"Bravo", "Alpha"})); }
     TGlobeObjectSource &Objects() { return *map.LayerStore().Layer(0)->Objects; }
 
     tnk::test::TempHome home;
@@ -172,17 +177,7 @@ TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
 // sorting, is the map's selected object and the one the edit dialog changes or deletes.
 TEST_F(GeoObjectWindows, TheHighlightedEntryIsTheObjectSelectedAndEdited)
 {
-    auto world = std::make_unique<TGlobeLayer>();
-    world->Name = "World";
-    auto src = std::make_unique<TGlobeMemoryObjectSource>();
-    for (const char *title : {"Yemen", "Algeria", "Chad", "Vatican", "Spain"}) {
-        auto o = std::make_unique<TGeoDataObject>();
-        o->Title = title;
-        o->Location = PointFromDegrees(10, 20);
-        src->Add(std::move(o));
-    }
-    world->SetSource(std::move(src));
-    map.AddLayer(std::move(world));
+    map.AddLayer(pointLayer("World", {"Yemen", "Algeria", "Chad", "Vatican", "Spain"}));
     TGlobeObjectSource &objects = *map.LayerStore().LayerByName("World")->Objects;
     const auto titled = [&objects](const QString &title) -> TGeoDataObject * {
         for (int i = 0; i < objects.Count(); ++i)
