@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -411,8 +412,11 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     layout->addWidget(fFilePanel);
 
     connect(fLayer, &QComboBox::activated, this, [this] { ChooseLayer(fLayer->currentText()); });
+    // The entry highlighted, by the keys or the mouse, is the map's selected object and the one every
+    // button acts on; a click on the entry already highlighted locates it again.
+    connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { showEntry(row, true); });
     connect(fList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { ClickEntry(fList->row(item)); });
+            [this](QListWidgetItem *item) { showEntry(fList->row(item), true); });
     connect(edit, &QPushButton::clicked, this, &TWrldMapObjects::EditEntry);
     connect(sort, &QPushButton::clicked, this, &TWrldMapObjects::SortList);
     connect(exim, &QPushButton::clicked, this, [this] { fFilePanel->setVisible(!fFilePanel->isVisible()); });
@@ -451,12 +455,13 @@ void TWrldMapObjects::ChooseLayer(const QString &name)
 {
     fLayer->setCurrentIndex(fLayer->findText(name));
     fEdit->setEnabled(!IsProgramLayer(name));
-    refillList();
+    refillList(-1);
 }
 
-void TWrldMapObjects::refillList()
+void TWrldMapObjects::refillList(int keep)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QSignalBlocker quiet(fList);
     fList->clear();
     if (TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText()); layer && layer->Objects)
         for (int i = 0; i < layer->Objects->Count(); ++i)
@@ -466,7 +471,16 @@ void TWrldMapObjects::refillList()
                 item->setData(Qt::UserRole, i);
             }
     fList->setSortingEnabled(fSorted);
+    for (int row = 0; row < fList->count(); ++row)
+        if (fList->item(row)->data(Qt::UserRole).toInt() == keep)
+            fList->setCurrentRow(row);
     QApplication::restoreOverrideCursor();
+}
+
+int TWrldMapObjects::entryIndex(int row) const
+{
+    const QListWidgetItem *item = fList->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
 TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
@@ -477,32 +491,40 @@ TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
                                            : nullptr;
 }
 
-void TWrldMapObjects::ClickEntry(int row)
+void TWrldMapObjects::showEntry(int row, bool locate)
 {
     TGeoDataObject *o = EntryObject(row);
     if (!o)
         return;
-    fList->setCurrentRow(row);
     fMap.LayerStore().SetSelected(o);
-    fMap.LocateToObject(*o);
-    fEntryText = fList->item(row)->text();
-    fEntryIndex = row;
+    if (locate)
+        fMap.LocateToObject(*o);
 }
 
 void TWrldMapObjects::EditEntry()
 {
     try {
-        TGeoDataObject *o = EntryObject(fEntryIndex);
+        const int row = fList->currentRow();
+        TGeoDataObject *o = EntryObject(row);
         if (!o)
             return;
         TEditGeoObjDlg dialog(fMap, o, ScreenRectOf(this), this);
-        if (ExecModalDialog(dialog) != QDialog::Rejected && dialog.Object())
-            fMap.LocateToObject(*dialog.Object());
-        const int index = fEntryIndex;
+        const bool cancelled = ExecModalDialog(dialog) == QDialog::Rejected;
         RefreshLayers();
-        refillList();
-        if (index < fList->count())
-            fList->setCurrentRow(index);
+        TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText());
+        if (dialog.Object() && layer && layer->Objects) {
+            // the object edited (or made by "New") stays highlighted
+            refillList(layer->Objects->IndexOfObject(dialog.Object()));
+            showEntry(fList->currentRow(), !cancelled);
+        } else {
+            // deleted: the entry that took its place
+            refillList(-1);
+            {
+                const QSignalBlocker quiet(fList);
+                fList->setCurrentRow(std::min(row, fList->count() - 1));
+            }
+            showEntry(fList->currentRow(), false);
+        }
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }
@@ -513,6 +535,9 @@ void TWrldMapObjects::SortList()
     fSorted = true;
     fList->setSortingEnabled(true);
     fList->sortItems();
+    // the entry highlighted stays in sight at its new place
+    if (QListWidgetItem *current = fList->currentItem())
+        fList->scrollToItem(current);
     fSearch->show();
 }
 
@@ -574,7 +599,7 @@ void TWrldMapObjects::ImportFile()
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }
-    refillList();
+    refillList(entryIndex(fList->currentRow()));
     fMap.RequestRedraw();
 }
 
@@ -586,8 +611,6 @@ void TWrldMapObjects::changeEvent(QEvent *event)
     RefreshLayers();
     if (fSorted)
         Search(fSearch->text());
-    else if (fEntryIndex >= 0 && fEntryIndex < fList->count())
-        fList->setCurrentRow(fEntryIndex);
 }
 
 void TWrldMapObjects::closeEvent(QCloseEvent *event)
