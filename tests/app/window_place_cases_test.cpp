@@ -6,6 +6,8 @@
 #include "program_fixture.h"
 #include "window_choices.h"
 
+#include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "core/base/settings_file.h"
 #include "core/shell/main_window.h"
 #include "map/globe_map.h"
@@ -89,6 +91,21 @@ protected:
         QTest::keyClick(field, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
+    // A packet engine set up as its settings dialog leaves it, so that the packet monitor opens.
+    static void packetEngineSetUp()
+    {
+        SettingsIni().WriteString("Packet", "Packet_Type", "PKTENG");
+        SettingsIni().WriteBool("Packet", "TCP", true);
+        SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+    }
+    // The window of its own of that name, or null.
+    static QWidget *freeWindow(const char *name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    }
     // Where the window's own area stands on the screen.
     static QRect onScreen(const QWidget *form)
     {
@@ -104,12 +121,6 @@ TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
     const struct {
         const char *item, *window, *command;
     } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
-    const auto freeWindow = [](const char *name) -> QWidget * {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QLatin1String(name))
-                return w;
-        return nullptr;
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.window);
         choose(c.item);
@@ -347,6 +358,89 @@ TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
         frame = frameOf("TStatwinForm");
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(control<QWidget>(frame->widget(), "StatPanel")->height(), left) << "opening " << opening;
+    }
+}
+
+// A group view opened through its chooser by the name of a saved set stands at the set's place the first
+// time; moved, closed and opened by that name again, it comes back where it was left, twice.
+TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameComesBackWhereItWasLeft)
+{
+    SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS1", "Evening");
+    SettingsIni().WriteString("GROUPVIEWS1", "FormClass", "TGroupView");
+    SettingsIni().WriteString("GROUPVIEWS1", "WindowPos", "600,380,30,40,2");
+    int chosen = 0;
+    onModal = [&](QDialog &dialog) {
+        auto *sets = dialog.findChild<QListWidget *>("SearchList");
+        const QList<QListWidgetItem *> evening =
+            sets ? sets->findItems("Evening", Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (evening.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.show();
+        QApplication::processEvents();
+        tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(evening.front()).center());
+        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        ++chosen;
+        return dialog.result();
+    };
+    QRect left(40, 30, 600, 380);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        choose("QSOGroupMnu");
+        ASSERT_EQ(chosen, opening);
+        QMdiSubWindow *frame = frameOf("TGroupView");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << rectText(frame->geometry()) << " left at " << rectText(left);
+        frame->setGeometry(QRect(100 + 37 * opening, 80 + 23 * opening, 640 + 10 * opening, 400));
+        QApplication::processEvents();
+        left = frame->geometry();
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_EQ(frameOf("TGroupView"), nullptr);
+    }
+}
+
+// A window left as a window of its own opens as one again, and its menu offers to take it back into the
+// main window: chosen, the item does so and then offers a window of its own again.
+TEST_F(WindowPlaceCases, AWindowReopenedFreeOffersToGoBackIntoTheMainWindow)
+{
+    packetEngineSetUp();
+    const struct {
+        const char *item, *window, *command;
+    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
+                 {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
+                 {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
+    const auto caption = [](QWidget *form, const char *command) {
+        auto *a = form->findChild<QAction *>(QString::fromLatin1(command));
+        return a ? a->text() : QStringLiteral("(no item)");
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        choose(c.item);
+        QMdiSubWindow *frame = frameOf(c.window);
+        ASSERT_NE(frame, nullptr);
+        QWidget *form = frame->widget();
+        EXPECT_EQ(caption(form, c.command), "Standalone Window");
+        command(form, c.command);
+        ASSERT_EQ(freeWindow(c.window), form);
+        EXPECT_EQ(caption(form, c.command), "Child Window");
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_EQ(freeWindow(c.window), nullptr);
+
+        choose(c.item);
+        form = freeWindow(c.window);
+        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+        EXPECT_EQ(caption(form, c.command), "Child Window");
+        command(form, c.command);
+        frame = frameOf(c.window);
+        ASSERT_NE(frame, nullptr) << "not taken back into the main window";
+        EXPECT_EQ(frame->widget(), form);
+        EXPECT_EQ(caption(form, c.command), "Standalone Window");
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
     }
 }
 
