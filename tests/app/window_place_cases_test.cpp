@@ -113,57 +113,76 @@ protected:
     }
 };
 
-// "Standalone Window" and back, twice, in the map and the DX spot window: the window stands where it
-// stood on the screen at the size it had, and back in the main window its frame is where and as large
-// as it was left. Closed as a window of its own, it opens as one again where it was left.
+// "Standalone Window" and back, twice, in the map, the DX spot window and the packet monitor: the window
+// stands where it stood on the screen at the size it had, and back in the main window its frame is where
+// and as large as it was left; also a frame smaller than its window's content asks for (as a place stored
+// smaller or a small main window leaves it). Closed as a window of its own, it opens as one again where
+// it was left.
 TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
 {
+    packetEngineSetUp();
     const struct {
         const char *item, *window, *command;
-    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.window);
-        choose(c.item);
-        QMdiSubWindow *frame = frameOf(c.window);
-        ASSERT_NE(frame, nullptr);
-        QWidget *form = frame->widget();
-        // As a drag of its frame leaves it: no smaller than the window's tools and status bar need.
-        const QSize least = frame->minimumSizeHint();
-        frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
-        QApplication::processEvents();
-        const QRect left = frame->geometry();
-        const QRect formOnScreen = onScreen(form);
-        for (int trip = 1; trip <= 2; ++trip) {
-            SCOPED_TRACE(trip);
+    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
+                 {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
+                 {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
+    for (const auto &c : cases)
+        for (const bool squeezed : {false, true}) {
+            SCOPED_TRACE(c.window);
+            SCOPED_TRACE(squeezed ? "squeezed" : "as a drag leaves it");
+            choose(c.item);
+            QMdiSubWindow *frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr);
+            QWidget *form = frame->widget();
+            // As a drag of its frame leaves it (no smaller than the window's tools and status bar need), or
+            // smaller than its content asks for.
+            const QSize least = frame->minimumSizeHint();
+            frame->setGeometry(QRect(QPoint(30, 50), squeezed ? QSize(640, 400)
+                                                              : QSize(std::max(least.width(), 900),
+                                                                      std::max(least.height(), 480))));
+            QApplication::processEvents();
+            const QRect left = frame->geometry();
+            const QRect formOnScreen = onScreen(form);
+            for (int trip = 1; trip <= 2; ++trip) {
+                SCOPED_TRACE(trip);
+                command(form, c.command);
+                ASSERT_EQ(freeWindow(c.window), form);
+                EXPECT_EQ(frameOf(c.window), nullptr);
+                EXPECT_EQ(form->geometry(), formOnScreen)
+                    << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+                command(form, c.command);
+                frame = frameOf(c.window);
+                ASSERT_NE(frame, nullptr);
+                EXPECT_EQ(frame->geometry(), left)
+                    << rectText(frame->geometry()) << " left at " << rectText(left);
+                EXPECT_EQ(onScreen(form), formOnScreen);
+            }
+            if (squeezed) {
+                form->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+                continue;
+            }
+
             command(form, c.command);
             ASSERT_EQ(freeWindow(c.window), form);
-            EXPECT_EQ(frameOf(c.window), nullptr);
-            EXPECT_EQ(form->geometry(), formOnScreen)
-                << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+            form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
+            QApplication::processEvents();
+            const QRect free = form->geometry();
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            ASSERT_EQ(freeWindow(c.window), nullptr);
+            choose(c.item);
+            form = freeWindow(c.window);
+            ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+            EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
+            // Back into the main window for the next round.
             command(form, c.command);
-            frame = frameOf(c.window);
-            ASSERT_NE(frame, nullptr);
-            EXPECT_EQ(frame->geometry(), left)
-                << rectText(frame->geometry()) << " left at " << rectText(left);
-            EXPECT_EQ(onScreen(form), formOnScreen);
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
         }
-
-        command(form, c.command);
-        ASSERT_EQ(freeWindow(c.window), form);
-        form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
-        QApplication::processEvents();
-        const QRect free = form->geometry();
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        ASSERT_EQ(freeWindow(c.window), nullptr);
-        choose(c.item);
-        form = freeWindow(c.window);
-        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
-        EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
-        form->close();
-        QApplication::processEvents();
-    }
 }
 
 // "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
