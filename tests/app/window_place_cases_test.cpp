@@ -45,6 +45,14 @@ std::string rectText(const QRect &r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
+// The windows that switch between a window of its own and a child of the main window: the menu item that
+// opens each and its item that switches it.
+const struct {
+    const char *item, *window, *command;
+} kSwitching[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
+                  {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
+                  {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
+
 class WindowPlaceCases : public tnk::test::ProgramOnLogTest {
 protected:
     void SetUp() override
@@ -117,16 +125,15 @@ protected:
 // stands where it stood on the screen at the size it had, and back in the main window its frame is where
 // and as large as it was left; also a frame smaller than its window's content asks for (as a place stored
 // smaller or a small main window leaves it). Closed as a window of its own, it opens as one again where
-// it was left.
+// it was left, and its menu offers to take it back into the main window, which the item then does.
 TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
 {
     packetEngineSetUp();
-    const struct {
-        const char *item, *window, *command;
-    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
-                 {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
-                 {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
-    for (const auto &c : cases)
+    const auto caption = [](QWidget *form, const char *command) {
+        auto *a = form->findChild<QAction *>(QString::fromLatin1(command));
+        return a ? a->text() : QStringLiteral("(no item)");
+    };
+    for (const auto &c : kSwitching)
         for (const bool squeezed : {false, true}) {
             SCOPED_TRACE(c.window);
             SCOPED_TRACE(squeezed ? "squeezed" : "as a drag leaves it");
@@ -145,9 +152,11 @@ TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
             const QRect formOnScreen = onScreen(form);
             for (int trip = 1; trip <= 2; ++trip) {
                 SCOPED_TRACE(trip);
+                EXPECT_EQ(caption(form, c.command), "Standalone Window");
                 command(form, c.command);
                 ASSERT_EQ(freeWindow(c.window), form);
                 EXPECT_EQ(frameOf(c.window), nullptr);
+                EXPECT_EQ(caption(form, c.command), "Child Window");
                 EXPECT_EQ(form->geometry(), formOnScreen)
                     << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
                 command(form, c.command);
@@ -177,8 +186,12 @@ TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
             form = freeWindow(c.window);
             ASSERT_NE(form, nullptr) << "not opened as a window of its own";
             EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
-            // Back into the main window for the next round.
+            EXPECT_EQ(caption(form, c.command), "Child Window");
             command(form, c.command);
+            frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr) << "not taken back into the main window";
+            EXPECT_EQ(frame->widget(), form);
+            EXPECT_EQ(caption(form, c.command), "Standalone Window");
             form->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
@@ -416,50 +429,6 @@ TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameComesBackWhereItWasLeft)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         ASSERT_EQ(frameOf("TGroupView"), nullptr);
-    }
-}
-
-// A window left as a window of its own opens as one again, and its menu offers to take it back into the
-// main window: chosen, the item does so and then offers a window of its own again.
-TEST_F(WindowPlaceCases, AWindowReopenedFreeOffersToGoBackIntoTheMainWindow)
-{
-    packetEngineSetUp();
-    const struct {
-        const char *item, *window, *command;
-    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
-                 {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
-                 {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
-    const auto caption = [](QWidget *form, const char *command) {
-        auto *a = form->findChild<QAction *>(QString::fromLatin1(command));
-        return a ? a->text() : QStringLiteral("(no item)");
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.window);
-        choose(c.item);
-        QMdiSubWindow *frame = frameOf(c.window);
-        ASSERT_NE(frame, nullptr);
-        QWidget *form = frame->widget();
-        EXPECT_EQ(caption(form, c.command), "Standalone Window");
-        command(form, c.command);
-        ASSERT_EQ(freeWindow(c.window), form);
-        EXPECT_EQ(caption(form, c.command), "Child Window");
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        ASSERT_EQ(freeWindow(c.window), nullptr);
-
-        choose(c.item);
-        form = freeWindow(c.window);
-        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
-        EXPECT_EQ(caption(form, c.command), "Child Window");
-        command(form, c.command);
-        frame = frameOf(c.window);
-        ASSERT_NE(frame, nullptr) << "not taken back into the main window";
-        EXPECT_EQ(frame->widget(), form);
-        EXPECT_EQ(caption(form, c.command), "Standalone Window");
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
     }
 }
 

@@ -102,6 +102,15 @@ protected:
         EXPECT_TRUE(r.SaveToFile(file));
         return file;
     }
+    // QSOs after the first three, up to the number given: a run over them shows many pages.
+    static void AddQSOsUpTo(int last)
+    {
+        MainConnection().Jet().executeNative(
+            QString("WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                    "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+                    "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n")
+                .arg(last));
+    }
     // A log of 300 QSOs and the report window on the report: a run of several pages.
     TTNKReportForm *OpenOnALongLog()
     {
@@ -315,10 +324,7 @@ TEST_F(ReportWindowTest, DuringARunCreateEditAndExportDoNothingAndClosingClosesW
 // the wizard closes once it has, and the report window goes on.
 TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasStopped)
 {
-    MainConnection().Jet().executeNative(
-        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
-        "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n");
+    AddQSOsUpTo(3000);
     const QString logbook = QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/Logbuch.RPT");
     ShowReportForm(nullptr, QString());
     TTNKReportForm *form = SharedReportForm();
@@ -398,10 +404,7 @@ TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasSt
 // window goes on; also when the report window itself closes at once.
 TEST_F(ReportWindowTest, TheWizardEndedWhileItsCloseWaitsLeavesNoStepBehind)
 {
-    MainConnection().Jet().executeNative(
-        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
-        "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n");
+    AddQSOsUpTo(3000);
     const QString logbook = QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/Logbuch.RPT");
     for (const bool formClosed : {false, true}) {
         SCOPED_TRACE(formClosed ? "the report window closed at once" : "the report window left open");
