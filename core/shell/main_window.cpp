@@ -127,6 +127,9 @@ void ShowAsMdiChild(QWidget *form)
 
 namespace {
 
+// A window of its own kept at the size it had in its frame, below its content's minimum.
+const char *const kSqueezedFree = "tnkSqueezedFree";
+
 QMdiSubWindow *frameOf(QWidget *form)
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
@@ -158,6 +161,15 @@ void SetFreeWindow(QWidget *form, bool free)
         frame->close();
         frame->deleteLater();
         form->setParent(nullptr, Qt::Window);
+        // Squeezed in its frame below what its content asks for (a place stored smaller, a small main
+        // window), it keeps that size on its own too: the content's minimum would grow it, and the frame
+        // it goes back into after it.
+        const QSize least = form->minimumSizeHint();
+        if (form->minimumSize().isNull() &&
+            (least.width() > onScreen.width() || least.height() > onScreen.height())) {
+            form->setMinimumSize(least.boundedTo(onScreen.size()));
+            form->setProperty(kSqueezedFree, true);
+        }
         form->setGeometry(onScreen);
         if (state)
             form->setWindowState(state);
@@ -172,6 +184,10 @@ void SetFreeWindow(QWidget *form, bool free)
         onScreen = form->geometry();
     // Taken in straight from a window of its own: its native window goes, as a child has none.
     form->hide();
+    if (form->property(kSqueezedFree).toBool()) {
+        form->setMinimumSize(0, 0);
+        form->setProperty(kSqueezedFree, QVariant());
+    }
     main->AddMdiChild(form);
     frame = frameOf(form);
     if (!frame)

@@ -489,8 +489,11 @@ void TInfoTableCreate::DeleteTable()
 
 TInfoTableCreate *ShowInfoTableCreate()
 {
-    if (tableCreateCell())
-        return tableCreateCell();
+    // Chosen again while it is open: it comes to the front.
+    if (TInfoTableCreate *open = tableCreateCell()) {
+        ShowAsMdiChild(open);
+        return open;
+    }
     auto *window = new TInfoTableCreate;
     window->setAttribute(Qt::WA_DeleteOnClose);
     tableCreateCell() = window;

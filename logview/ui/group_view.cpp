@@ -5,6 +5,7 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "logview/chosen_qsos.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -107,6 +108,10 @@ void TGroupView::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // Opened by the name of a saved set, the view read that set but writes to its default section: it
+    // comes back where it was left, not where the set was saved.
+    if (!OwnSection)
+        LoadWindowPos(this, Settings()->GetSection());
     SetGroup(SourceGroupID);
 }
 

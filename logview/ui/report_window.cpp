@@ -471,7 +471,8 @@ void ShowReportForm(QWidget *caller, const QString &reportFile)
                !last.isEmpty()) {
         form->SetReportName(last);
     } // else the report chosen in the tree stays the active one
-    form->show();
+    // Chosen again while it stands behind another window: it comes to the front.
+    BringWindowToFront(form);
 }
 
 TTNKReportForm *SharedReportForm()

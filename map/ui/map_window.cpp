@@ -684,7 +684,8 @@ TMapForm *OpenMapWindow(const QString &configName)
         return w;
     }
     auto *window = new TMapForm(nextConfigName());
-    SetFreeWindow(window, window->WindowStyle());
+    // The stored style with its menu caption: a map opened free offers to go back into the main window.
+    window->SetWindowStyle(window->WindowStyle());
     return window;
 }
 

@@ -6,6 +6,8 @@
 #include "program_fixture.h"
 #include "window_choices.h"
 
+#include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "core/base/settings_file.h"
 #include "core/shell/main_window.h"
 #include "map/globe_map.h"
@@ -42,6 +44,14 @@ std::string rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
+
+// The windows that switch between a window of its own and a child of the main window: the menu item that
+// opens each and its item that switches it.
+const struct {
+    const char *item, *window, *command;
+} kSwitching[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
+                  {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
+                  {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
 
 class WindowPlaceCases : public tnk::test::ProgramOnLogTest {
 protected:
@@ -89,6 +99,21 @@ protected:
         QTest::keyClick(field, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
+    // A packet engine set up as its settings dialog leaves it, so that the packet monitor opens.
+    static void packetEngineSetUp()
+    {
+        SettingsIni().WriteString("Packet", "Packet_Type", "PKTENG");
+        SettingsIni().WriteBool("Packet", "TCP", true);
+        SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+    }
+    // The window of its own of that name, or null.
+    static QWidget *freeWindow(const char *name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    }
     // Where the window's own area stands on the screen.
     static QRect onScreen(const QWidget *form)
     {
@@ -96,63 +121,81 @@ protected:
     }
 };
 
-// "Standalone Window" and back, twice, in the map and the DX spot window: the window stands where it
-// stood on the screen at the size it had, and back in the main window its frame is where and as large
-// as it was left. Closed as a window of its own, it opens as one again where it was left.
+// "Standalone Window" and back, twice, in the map, the DX spot window and the packet monitor: the window
+// stands where it stood on the screen at the size it had, and back in the main window its frame is where
+// and as large as it was left; also a frame smaller than its window's content asks for (as a place stored
+// smaller or a small main window leaves it). Closed as a window of its own, it opens as one again where
+// it was left, and its menu offers to take it back into the main window, which the item then does.
 TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
 {
-    const struct {
-        const char *item, *window, *command;
-    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
-    const auto freeWindow = [](const char *name) -> QWidget * {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QLatin1String(name))
-                return w;
-        return nullptr;
+    packetEngineSetUp();
+    const auto caption = [](QWidget *form, const char *command) {
+        auto *a = form->findChild<QAction *>(QString::fromLatin1(command));
+        return a ? a->text() : QStringLiteral("(no item)");
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.window);
-        choose(c.item);
-        QMdiSubWindow *frame = frameOf(c.window);
-        ASSERT_NE(frame, nullptr);
-        QWidget *form = frame->widget();
-        // As a drag of its frame leaves it: no smaller than the window's tools and status bar need.
-        const QSize least = frame->minimumSizeHint();
-        frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
-        QApplication::processEvents();
-        const QRect left = frame->geometry();
-        const QRect formOnScreen = onScreen(form);
-        for (int trip = 1; trip <= 2; ++trip) {
-            SCOPED_TRACE(trip);
+    for (const auto &c : kSwitching)
+        for (const bool squeezed : {false, true}) {
+            SCOPED_TRACE(c.window);
+            SCOPED_TRACE(squeezed ? "squeezed" : "as a drag leaves it");
+            choose(c.item);
+            QMdiSubWindow *frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr);
+            QWidget *form = frame->widget();
+            // As a drag of its frame leaves it (no smaller than the window's tools and status bar need), or
+            // smaller than its content asks for.
+            const QSize least = frame->minimumSizeHint();
+            frame->setGeometry(QRect(QPoint(30, 50), squeezed ? QSize(640, 400)
+                                                              : QSize(std::max(least.width(), 900),
+                                                                      std::max(least.height(), 480))));
+            QApplication::processEvents();
+            const QRect left = frame->geometry();
+            const QRect formOnScreen = onScreen(form);
+            for (int trip = 1; trip <= 2; ++trip) {
+                SCOPED_TRACE(trip);
+                EXPECT_EQ(caption(form, c.command), "Standalone Window");
+                command(form, c.command);
+                ASSERT_EQ(freeWindow(c.window), form);
+                EXPECT_EQ(frameOf(c.window), nullptr);
+                EXPECT_EQ(caption(form, c.command), "Child Window");
+                EXPECT_EQ(form->geometry(), formOnScreen)
+                    << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+                command(form, c.command);
+                frame = frameOf(c.window);
+                ASSERT_NE(frame, nullptr);
+                EXPECT_EQ(frame->geometry(), left)
+                    << rectText(frame->geometry()) << " left at " << rectText(left);
+                EXPECT_EQ(onScreen(form), formOnScreen);
+            }
+            if (squeezed) {
+                form->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+                continue;
+            }
+
             command(form, c.command);
             ASSERT_EQ(freeWindow(c.window), form);
-            EXPECT_EQ(frameOf(c.window), nullptr);
-            EXPECT_EQ(form->geometry(), formOnScreen)
-                << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+            form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
+            QApplication::processEvents();
+            const QRect free = form->geometry();
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            ASSERT_EQ(freeWindow(c.window), nullptr);
+            choose(c.item);
+            form = freeWindow(c.window);
+            ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+            EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
+            EXPECT_EQ(caption(form, c.command), "Child Window");
             command(form, c.command);
             frame = frameOf(c.window);
-            ASSERT_NE(frame, nullptr);
-            EXPECT_EQ(frame->geometry(), left)
-                << rectText(frame->geometry()) << " left at " << rectText(left);
-            EXPECT_EQ(onScreen(form), formOnScreen);
+            ASSERT_NE(frame, nullptr) << "not taken back into the main window";
+            EXPECT_EQ(frame->widget(), form);
+            EXPECT_EQ(caption(form, c.command), "Standalone Window");
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
         }
-
-        command(form, c.command);
-        ASSERT_EQ(freeWindow(c.window), form);
-        form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
-        QApplication::processEvents();
-        const QRect free = form->geometry();
-        form->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        ASSERT_EQ(freeWindow(c.window), nullptr);
-        choose(c.item);
-        form = freeWindow(c.window);
-        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
-        EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
-        form->close();
-        QApplication::processEvents();
-    }
 }
 
 // "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
@@ -347,6 +390,45 @@ TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
         frame = frameOf("TStatwinForm");
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(control<QWidget>(frame->widget(), "StatPanel")->height(), left) << "opening " << opening;
+    }
+}
+
+// A group view opened through its chooser by the name of a saved set stands at the set's place the first
+// time; moved, closed and opened by that name again, it comes back where it was left, twice.
+TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameComesBackWhereItWasLeft)
+{
+    SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS1", "Evening");
+    SettingsIni().WriteString("GROUPVIEWS1", "FormClass", "TGroupView");
+    SettingsIni().WriteString("GROUPVIEWS1", "WindowPos", "600,380,30,40,2");
+    int chosen = 0;
+    onModal = [&](QDialog &dialog) {
+        auto *sets = dialog.findChild<QListWidget *>("SearchList");
+        const QList<QListWidgetItem *> evening =
+            sets ? sets->findItems("Evening", Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (evening.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.show();
+        QApplication::processEvents();
+        tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(evening.front()).center());
+        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        ++chosen;
+        return dialog.result();
+    };
+    QRect left(40, 30, 600, 380);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        choose("QSOGroupMnu");
+        ASSERT_EQ(chosen, opening);
+        QMdiSubWindow *frame = frameOf("TGroupView");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->geometry(), left) << rectText(frame->geometry()) << " left at " << rectText(left);
+        frame->setGeometry(QRect(100 + 37 * opening, 80 + 23 * opening, 640 + 10 * opening, 400));
+        QApplication::processEvents();
+        left = frame->geometry();
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_EQ(frameOf("TGroupView"), nullptr);
     }
 }
 
