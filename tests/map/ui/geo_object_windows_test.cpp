@@ -173,6 +173,61 @@ TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
     EXPECT_FALSE(control<QLineEdit>(&window, "edSearch")->isHidden());
 }
 
+// Sorted, the list is in the order its search compares by: a title with an accent or in small letters
+// stands among its letters, typing its beginning brings it to the top, and the entry highlighted stays in
+// sight below the search field.
+TEST_F(GeoObjectWindows, TheSortedListIsInTheOrderItsSearchFinds)
+{
+    // more titles than the list shows at a time
+    map.AddLayer(pointLayer("World", {"Zambia",       "Sudan",     "S\u00e3o Tom\u00e9",
+                                      "Saudi Arabia", "samoa",     "Spain",
+                                      "Chad",         "Algeria",   "Bhutan",
+                                      "Cuba",         "Denmark",   "Egypt",
+                                      "Fiji",         "Gabon",     "Haiti",
+                                      "India",        "Japan",     "Kenya",
+                                      "Laos",         "Mali",      "Nepal",
+                                      "Oman",         "Peru",      "Qatar",
+                                      "Russia",       "Togo",      "Tonga",
+                                      "Tunisia",      "Turkey",    "Uganda",
+                                      "Ukraine",      "Uruguay",   "Vanuatu",
+                                      "Vatican",      "Venezuela", "Vietnam",
+                                      "Yemen",        "Zimbabwe"}));
+    TWrldMapObjects window(map);
+    window.ChooseLayer("World");
+    window.resize(320, 260);
+    window.show();
+    QListWidget *list = window.List();
+    const auto shown = [list](QListWidgetItem *item) {
+        return item && list->viewport()->rect().contains(list->visualItemRect(item));
+    };
+    // the last entry once sorted, clicked while it is the first
+    MouseClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    MouseClick(control<QPushButton>(&window, "bSort"), QPoint(5, 5));
+    QStringList sorted;
+    for (int row = 0; row < list->count(); ++row)
+        sorted << list->item(row)->text();
+    EXPECT_EQ(sorted.mid(19, 6).join(u','),
+              QString::fromUtf8("samoa,S\u00e3o Tom\u00e9,Saudi Arabia,Spain,Sudan,Togo"));
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(shown(list->currentItem())) << "the entry highlighted went out of sight";
+
+    auto *search = control<QLineEdit>(&window, "edSearch");
+    const auto top = [list] { return list->itemAt(QPoint(2, 2)); };
+    const struct {
+        const char *typed, *first;
+    } cases[] = {{"sao", "S\u00e3o Tom\u00e9"}, {"SAM", "samoa"}, {"sau", "Saudi Arabia"}, {"t", "Togo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        search->clear();
+        tnk::test::TypeInto(search, QString::fromUtf8(c.typed));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->text(), QString::fromUtf8(c.first));
+    }
+    EXPECT_EQ(list->currentItem()->text(), "Zambia") << "searching moved the highlight";
+}
+
 // The entry highlighted in the object list, moved there by the keys or the mouse, before and after
 // sorting, is the map's selected object and the one the edit dialog changes or deletes.
 TEST_F(GeoObjectWindows, TheHighlightedEntryIsTheObjectSelectedAndEdited)
