@@ -214,7 +214,6 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
         m_util.SourceFile = *chosen;
         DataFileChosen();
     });
-    connect(m_table->lineEdit(), &QLineEdit::editingFinished, this, &TInfoTableCreate::TableNameLeft);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
         if (previousRow >= 0 && previousRow != row)
             RowLeft(previousRow);
@@ -257,6 +256,12 @@ bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
         QPainter painter(corner);
         corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
         return true;
+    }
+    // Each time the name is left, also unchanged: the table may have been made or removed since.
+    if (watched == m_table && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            TableNameLeft();
     }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

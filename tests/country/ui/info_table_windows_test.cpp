@@ -93,8 +93,7 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
     EXPECT_EQ(ShowInfoTableCreate(), w) << "one creation window at a time";
     auto *table = control<QComboBox>(w, "TabnameBox");
     auto *grid = control<QTableWidget>(w, "FldGrid");
-    table->setEditText(QStringLiteral("IOTA"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("IOTA"));
     EXPECT_EQ(table->currentText(), QStringLiteral("INF_IOTA"));
     EXPECT_EQ(w->Utility().TableName, QStringLiteral("INF_IOTA"));
 
@@ -139,8 +138,8 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
               QStringLiteral("x"));
 
     // Removing a table that is not there only says so.
-    table->setEditText(QStringLiteral("INF_NONE"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("INF_NONE"));
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_NONE"));
     EXPECT_FALSE(control<QPushButton>(w, "DeleteTabBtn")->isEnabled());
     w->DeleteTable();
     EXPECT_EQ(boxes.back().text, QStringLiteral("Die Tabelle INF_NONE existiert nicht !"));
@@ -615,6 +614,39 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT Name & '|' & Num FROM INF_IOTA WHERE IOTA = 'AF-001'")).toString(),
         QStringLiteral("Agalega|2"));
+}
+
+// Leaving the table name looks at the table each time, also with the name unchanged: a table made or
+// removed in the meantime can be removed, or no longer.
+TEST_F(InfoWindowTest, LeavingTheTableNameLooksAtTheTableEachTime)
+{
+    write(QStringLiteral("dok.txt"), "A01;Aachen\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+    auto *table = control<QComboBox>(w, "TabnameBox");
+    auto *remove = control<QPushButton>(w, "DeleteTabBtn");
+    control<QLineEdit>(w, "SourceEdt")->setFocus(Qt::TabFocusReason);
+    typeKeys(data + QStringLiteral("/dok.txt"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_DOK"));
+    EXPECT_FALSE(remove->isEnabled());
+
+    MouseClick(control<QPushButton>(w, "CreateBtn"), QPoint(5, 5));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_DOK")).toInt(), 1);
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(remove->isEnabled()) << "the table made is not seen";
+
+    boxes.clear();
+    MouseClick(remove, QPoint(5, 5));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(u'/').toStdString();
+    EXPECT_FALSE(MainConnection().Jet().tableExists(QStringLiteral("INF_DOK")));
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(remove->isEnabled()) << "the table removed is still offered for removing";
 }
 
 TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)
