@@ -134,6 +134,8 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
     if (auto *corner = m_grid->findChild<QAbstractButton *>()) {
         corner->setObjectName(QStringLiteral("FldGridCorner"));
+        // a text of the window's own, so that it is translated with the others
+        corner->setText(QStringLiteral("Nr."));
         corner->installEventFilter(this);
     }
     m_typeBox = new TCellChoiceBox(this);
@@ -246,11 +248,11 @@ bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("FldGridCorner")) {
         // The corner heads the column of numbers.
-        auto *corner = static_cast<QWidget *>(watched);
+        auto *corner = static_cast<QAbstractButton *>(watched);
         QStyleOptionHeader option;
         option.initFrom(corner);
         option.state |= QStyle::State_Enabled;
-        option.text = QStringLiteral("Nr.");
+        option.text = corner->text();
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::OnlyOneSection;
         QPainter painter(corner);

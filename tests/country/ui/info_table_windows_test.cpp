@@ -2,6 +2,7 @@
 // field assignment, viewer and the update of call-based statistics.
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -12,6 +13,7 @@
 #include "country/ui/info_viewer.h"
 #include "support/widget_probe.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -174,6 +176,29 @@ TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
     ASSERT_TRUE(shot.save(file));
     EXPECT_GT(QFile(file).size(), 2000);
     EXPECT_GT(shot.width(), 500);
+}
+
+// The grid's headings, the corner over the numbers among them, read in the user's language, also after
+// a switch of language while the window is open.
+TEST_F(InfoWindowTest, TheGridIsHeadedInTheUsersLanguage)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    const struct {
+        int language;
+        const char *corner, *length;
+    } cases[] = {{0, "No.", "Field length:"}, {-1, "Nr.", "Feldl\u00e4nge:"}};
+    Dictionary()->SetLanguage(cases[0].language);
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    auto *corner = control<QAbstractButton>(grid, "FldGridCorner");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Dictionary()->SetLanguage(c.language);
+        EXPECT_EQ(corner->text(), QString::fromUtf8(c.corner));
+        EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QString::fromUtf8(c.length));
+    }
+    Dictionary()->SetLanguage(-1);
+    UnloadDictionary();
 }
 
 // A row dragged by its number onto another place becomes the field of that place: the layout is written
