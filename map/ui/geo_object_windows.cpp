@@ -339,6 +339,8 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fileRow->addWidget(fFile, 1);
     auto *browse = new QPushButton(S("..."), this);
     browse->setObjectName(S("bBrowse"));
+    // Return exports: the chooser opens by its own button only
+    browse->setAutoDefault(false);
     fileRow->addWidget(browse);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = ChooseFile(fFile->text());
@@ -352,7 +354,9 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fDecimal->setChecked(true);
     layout->addWidget(fDecimal);
     auto *row = new QHBoxLayout;
-    connect(AddMapButton(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
+    QPushButton *exportButton = AddMapButton(this, row, "bExport", "Export");
+    exportButton->setDefault(true);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
         if (Export())
             accept();
     });

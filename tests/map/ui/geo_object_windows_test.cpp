@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -155,6 +156,34 @@ TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
     window.ImportFile();
     EXPECT_EQ(Objects().Count(), 3);
     EXPECT_EQ(Objects().Object(1)->PresenterID, 9);
+}
+
+// Return in the export dialog's file field exports under the name typed; the file chooser opens by its
+// own button only, and Escape leaves the dialog without a file.
+TEST_F(GeoObjectWindows, ReturnInTheExportDialogExportsTheNameTyped)
+{
+    const struct {
+        int key;
+        const char *typed, *written;
+    } cases[] = {{Qt::Key_Return, "typed", "typed.txt"}, {Qt::Key_Escape, "left", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TExportGeoObjDlg dialog(*Objects().Object(0), QString());
+        int chooser = 0;
+        dialog.ChooseFile = [&chooser](const QString &) {
+            ++chooser;
+            return QString();
+        };
+        dialog.show();
+        tnk::test::TypeInto(control<QLineEdit>(&dialog, "edFile"), QString::fromLatin1(c.typed));
+        KeyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(chooser, 0) << "the key opened the file chooser";
+        EXPECT_FALSE(dialog.isVisible());
+        const bool exported = *c.written != 0;
+        EXPECT_EQ(dialog.result(), exported ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(QFile::exists(home.file(QString::fromLatin1(c.typed) + ".txt")), exported);
+        EXPECT_EQ(dialog.FileName(), QString::fromLatin1(c.written));
+    }
 }
 
 TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
