@@ -134,6 +134,8 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
     if (auto *corner = m_grid->findChild<QAbstractButton *>()) {
         corner->setObjectName(QStringLiteral("FldGridCorner"));
+        // a text of the window's own, so that it is translated with the others
+        corner->setText(QStringLiteral("Nr."));
         corner->installEventFilter(this);
     }
     m_typeBox = new TCellChoiceBox(this);
@@ -214,7 +216,6 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
         m_util.SourceFile = *chosen;
         DataFileChosen();
     });
-    connect(m_table->lineEdit(), &QLineEdit::editingFinished, this, &TInfoTableCreate::TableNameLeft);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
         if (previousRow >= 0 && previousRow != row)
             RowLeft(previousRow);
@@ -247,16 +248,22 @@ bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("FldGridCorner")) {
         // The corner heads the column of numbers.
-        auto *corner = static_cast<QWidget *>(watched);
+        auto *corner = static_cast<QAbstractButton *>(watched);
         QStyleOptionHeader option;
         option.initFrom(corner);
         option.state |= QStyle::State_Enabled;
-        option.text = QStringLiteral("Nr.");
+        option.text = corner->text();
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::OnlyOneSection;
         QPainter painter(corner);
         corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
         return true;
+    }
+    // Each time the name is left, also unchanged: the table may have been made or removed since.
+    if (watched == m_table && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            TableNameLeft();
     }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

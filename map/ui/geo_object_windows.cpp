@@ -9,11 +9,11 @@
 #include "core/widgets/window_settings.h"
 #include "map/geo_object_file.h"
 #include "map/ui/map_controls.h"
+#include "platform/jet/jet_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -52,6 +52,17 @@ void keepForEditing(TGlobe4 &map, const TGeoDataObject *object)
     if (TGlobeObjectSource *src = sourceOf(map, object, index))
         src->KeepObject(index);
 }
+
+// An entry of the object list. Sorted, the titles follow the program's order of texts, which the search
+// compares by too: without regard to case, a letter with a diacritic next to its base letter.
+class TObjectEntry : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return tnk::jet::compareJetText(text(), other.text()) < 0;
+    }
+};
 
 } // namespace
 
@@ -328,6 +339,8 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fileRow->addWidget(fFile, 1);
     auto *browse = new QPushButton(S("..."), this);
     browse->setObjectName(S("bBrowse"));
+    // Return exports: the chooser opens by its own button only
+    browse->setAutoDefault(false);
     fileRow->addWidget(browse);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = ChooseFile(fFile->text());
@@ -341,7 +354,9 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fDecimal->setChecked(true);
     layout->addWidget(fDecimal);
     auto *row = new QHBoxLayout;
-    connect(AddMapButton(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
+    QPushButton *exportButton = AddMapButton(this, row, "bExport", "Export");
+    exportButton->setDefault(true);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
         if (Export())
             accept();
     });
@@ -467,7 +482,7 @@ void TWrldMapObjects::refillList(int keep)
         for (int i = 0; i < layer->Objects->Count(); ++i)
             if (const TGeoDataObject *o = layer->Objects->Object(i)) {
                 // by index: the map's cache may free an object read on demand and read it again
-                auto *item = new QListWidgetItem(o->Title, fList);
+                auto *item = new TObjectEntry(o->Title, fList);
                 item->setData(Qt::UserRole, i);
             }
     fList->setSortingEnabled(fSorted);
@@ -535,19 +550,18 @@ void TWrldMapObjects::SortList()
     fSorted = true;
     fList->setSortingEnabled(true);
     fList->sortItems();
-    // the entry highlighted stays in sight at its new place
+    // the entry highlighted stays in sight at its new place, below the search field that takes its room
+    fSearch->show();
+    layout()->activate();
     if (QListWidgetItem *current = fList->currentItem())
         fList->scrollToItem(current);
-    fSearch->show();
 }
 
 void TWrldMapObjects::Search(const QString &text)
 {
-    // the first entry that does not sort before the typed text, by the current language's order
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // the first entry that does not sort before the typed text, in the order the list is sorted by
     for (int i = 0; i < fList->count(); ++i)
-        if (collator.compare(fList->item(i)->text().left(text.size()), text) >= 0) {
+        if (tnk::jet::compareJetText(fList->item(i)->text().left(text.size()), text) >= 0) {
             fList->scrollToItem(fList->item(i), QAbstractItemView::PositionAtTop);
             return;
         }

@@ -2,6 +2,7 @@
 // field assignment, viewer and the update of call-based statistics.
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -12,6 +13,7 @@
 #include "country/ui/info_viewer.h"
 #include "support/widget_probe.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -93,8 +95,7 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
     EXPECT_EQ(ShowInfoTableCreate(), w) << "one creation window at a time";
     auto *table = control<QComboBox>(w, "TabnameBox");
     auto *grid = control<QTableWidget>(w, "FldGrid");
-    table->setEditText(QStringLiteral("IOTA"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("IOTA"));
     EXPECT_EQ(table->currentText(), QStringLiteral("INF_IOTA"));
     EXPECT_EQ(w->Utility().TableName, QStringLiteral("INF_IOTA"));
 
@@ -139,8 +140,8 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
               QStringLiteral("x"));
 
     // Removing a table that is not there only says so.
-    table->setEditText(QStringLiteral("INF_NONE"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("INF_NONE"));
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_NONE"));
     EXPECT_FALSE(control<QPushButton>(w, "DeleteTabBtn")->isEnabled());
     w->DeleteTable();
     EXPECT_EQ(boxes.back().text, QStringLiteral("Die Tabelle INF_NONE existiert nicht !"));
@@ -175,6 +176,29 @@ TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
     ASSERT_TRUE(shot.save(file));
     EXPECT_GT(QFile(file).size(), 2000);
     EXPECT_GT(shot.width(), 500);
+}
+
+// The grid's headings, the corner over the numbers among them, read in the user's language, also after
+// a switch of language while the window is open.
+TEST_F(InfoWindowTest, TheGridIsHeadedInTheUsersLanguage)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    const struct {
+        int language;
+        const char *corner, *length;
+    } cases[] = {{0, "No.", "Field length:"}, {-1, "Nr.", "Feldl\u00e4nge:"}};
+    Dictionary()->SetLanguage(cases[0].language);
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    auto *corner = control<QAbstractButton>(grid, "FldGridCorner");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Dictionary()->SetLanguage(c.language);
+        EXPECT_EQ(corner->text(), QString::fromUtf8(c.corner));
+        EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QString::fromUtf8(c.length));
+    }
+    Dictionary()->SetLanguage(-1);
+    UnloadDictionary();
 }
 
 // A row dragged by its number onto another place becomes the field of that place: the layout is written
@@ -615,6 +639,39 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT Name & '|' & Num FROM INF_IOTA WHERE IOTA = 'AF-001'")).toString(),
         QStringLiteral("Agalega|2"));
+}
+
+// Leaving the table name looks at the table each time, also with the name unchanged: a table made or
+// removed in the meantime can be removed, or no longer.
+TEST_F(InfoWindowTest, LeavingTheTableNameLooksAtTheTableEachTime)
+{
+    write(QStringLiteral("dok.txt"), "A01;Aachen\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+    auto *table = control<QComboBox>(w, "TabnameBox");
+    auto *remove = control<QPushButton>(w, "DeleteTabBtn");
+    control<QLineEdit>(w, "SourceEdt")->setFocus(Qt::TabFocusReason);
+    typeKeys(data + QStringLiteral("/dok.txt"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_DOK"));
+    EXPECT_FALSE(remove->isEnabled());
+
+    MouseClick(control<QPushButton>(w, "CreateBtn"), QPoint(5, 5));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_DOK")).toInt(), 1);
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(remove->isEnabled()) << "the table made is not seen";
+
+    boxes.clear();
+    MouseClick(remove, QPoint(5, 5));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(u'/').toStdString();
+    EXPECT_FALSE(MainConnection().Jet().tableExists(QStringLiteral("INF_DOK")));
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(remove->isEnabled()) << "the table removed is still offered for removing";
 }
 
 TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)

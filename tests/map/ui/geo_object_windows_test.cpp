@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -157,6 +158,34 @@ TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
     EXPECT_EQ(Objects().Object(1)->PresenterID, 9);
 }
 
+// Return in the export dialog's file field exports under the name typed; the file chooser opens by its
+// own button only, and Escape leaves the dialog without a file.
+TEST_F(GeoObjectWindows, ReturnInTheExportDialogExportsTheNameTyped)
+{
+    const struct {
+        int key;
+        const char *typed, *written;
+    } cases[] = {{Qt::Key_Return, "typed", "typed.txt"}, {Qt::Key_Escape, "left", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TExportGeoObjDlg dialog(*Objects().Object(0), QString());
+        int chooser = 0;
+        dialog.ChooseFile = [&chooser](const QString &) {
+            ++chooser;
+            return QString();
+        };
+        dialog.show();
+        tnk::test::TypeInto(control<QLineEdit>(&dialog, "edFile"), QString::fromLatin1(c.typed));
+        KeyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(chooser, 0) << "the key opened the file chooser";
+        EXPECT_FALSE(dialog.isVisible());
+        const bool exported = *c.written != 0;
+        EXPECT_EQ(dialog.result(), exported ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(QFile::exists(home.file(QString::fromLatin1(c.typed) + ".txt")), exported);
+        EXPECT_EQ(dialog.FileName(), QString::fromLatin1(c.written));
+    }
+}
+
 TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
 {
     auto own = std::make_unique<TGlobeLayer>();
@@ -171,6 +200,61 @@ TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
     window.SortList();
     EXPECT_EQ(window.List()->item(0)->text(), "Alpha");
     EXPECT_FALSE(control<QLineEdit>(&window, "edSearch")->isHidden());
+}
+
+// Sorted, the list is in the order its search compares by: a title with an accent or in small letters
+// stands among its letters, typing its beginning brings it to the top, and the entry highlighted stays in
+// sight below the search field.
+TEST_F(GeoObjectWindows, TheSortedListIsInTheOrderItsSearchFinds)
+{
+    // more titles than the list shows at a time
+    map.AddLayer(pointLayer("World", {"Zambia",       "Sudan",     "S\u00e3o Tom\u00e9",
+                                      "Saudi Arabia", "samoa",     "Spain",
+                                      "Chad",         "Algeria",   "Bhutan",
+                                      "Cuba",         "Denmark",   "Egypt",
+                                      "Fiji",         "Gabon",     "Haiti",
+                                      "India",        "Japan",     "Kenya",
+                                      "Laos",         "Mali",      "Nepal",
+                                      "Oman",         "Peru",      "Qatar",
+                                      "Russia",       "Togo",      "Tonga",
+                                      "Tunisia",      "Turkey",    "Uganda",
+                                      "Ukraine",      "Uruguay",   "Vanuatu",
+                                      "Vatican",      "Venezuela", "Vietnam",
+                                      "Yemen",        "Zimbabwe"}));
+    TWrldMapObjects window(map);
+    window.ChooseLayer("World");
+    window.resize(320, 260);
+    window.show();
+    QListWidget *list = window.List();
+    const auto shown = [list](QListWidgetItem *item) {
+        return item && list->viewport()->rect().contains(list->visualItemRect(item));
+    };
+    // the last entry once sorted, clicked while it is the first
+    MouseClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    MouseClick(control<QPushButton>(&window, "bSort"), QPoint(5, 5));
+    QStringList sorted;
+    for (int row = 0; row < list->count(); ++row)
+        sorted << list->item(row)->text();
+    EXPECT_EQ(sorted.mid(19, 6).join(u','),
+              QString::fromUtf8("samoa,S\u00e3o Tom\u00e9,Saudi Arabia,Spain,Sudan,Togo"));
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(shown(list->currentItem())) << "the entry highlighted went out of sight";
+
+    auto *search = control<QLineEdit>(&window, "edSearch");
+    const auto top = [list] { return list->itemAt(QPoint(2, 2)); };
+    const struct {
+        const char *typed, *first;
+    } cases[] = {{"sao", "S\u00e3o Tom\u00e9"}, {"SAM", "samoa"}, {"sau", "Saudi Arabia"}, {"t", "Togo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        search->clear();
+        tnk::test::TypeInto(search, QString::fromUtf8(c.typed));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->text(), QString::fromUtf8(c.first));
+    }
+    EXPECT_EQ(list->currentItem()->text(), "Zambia") << "searching moved the highlight";
 }
 
 // The entry highlighted in the object list, moved there by the keys or the mouse, before and after
