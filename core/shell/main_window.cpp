@@ -342,6 +342,11 @@ void TMainForm::AddMdiChild(QWidget *form)
     }
     QString stored = TakePendingWindowPos(form);
     const QSize asked = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
+    // While the active window is maximised the new one comes up maximised too, as MDI windows do; it is
+    // first sized and placed in its normal state, where it stands once restored.
+    const QPointer<QMdiSubWindow> active = m_mdiArea->activeSubWindow();
+    const bool maximised = active && active->isVisible() && active->isMaximized();
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     // A place the window restores while it is first shown is kept until the frame is sized.
     SetJoiningMdiArea(sub, true);
@@ -370,6 +375,14 @@ void TMainForm::AddMdiChild(QWidget *form)
         stored = late;
     if (!stored.isEmpty())
         ApplyWindowPos(form, stored);
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    if (maximised && !(sub->windowState() & Qt::WindowMinimized)) {
+        // One child is maximised at a time: the one before goes back to its place behind.
+        if (active && active != sub)
+            active->showNormal();
+        SetMaximisedWithTheArea(sub);
+        sub->showMaximized();
+    }
     m_mdiArea->setActiveSubWindow(sub);
 }
 
