@@ -668,7 +668,17 @@ void TMainForm::LanguageChanged()
     if (TTKDictionary *d = Dictionary())
         ProgramValues().LanguageName = d->LanguageName().left(15);
     applyQtLanguage(ProgramValues().LanguageName);
-    StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
+    try {
+        StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
+    } catch (const std::exception &e) {
+        // Every other text has followed the language (and the windows after this one still do): only
+        // the country names stay as they were, which the operator is told.
+        ShowErrorMessage(
+            FormatPattern(TranslateText(QStringLiteral(
+                              "Die Länder-Datenbank nennt die Länder weiter in der bisherigen Sprache: %s")),
+                          {QString::fromUtf8(e.what())}),
+            this);
+    }
     menuBar()->update();
 }
 
