@@ -25,8 +25,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -339,6 +344,90 @@ TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
     frame->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(frame->geometry(), normal) << rectText(frame->geometry());
+}
+
+// The log view maximised, the statistics window (Ctrl+S, DXCC chosen, Return) and then the QSO window
+// (Ctrl+A) come up maximised and fill the main window's area, the one before behind them; restored,
+// each stands at the place it was left at.
+TEST_F(WindowPlaceCases, AWindowOpenedWhileTheActiveOneIsMaximisedComesUpMaximisedAndRestoresToItsPlace)
+{
+    tnk::test::DefineStatisticToChoose();
+    onModal = [](QDialog &dialog) {
+        auto *stats = dialog.findChild<QTreeView *>(QStringLiteral("StatView"));
+        auto *pages = dialog.findChild<QTabWidget *>(QStringLiteral("SelectionPage"));
+        auto *statPage = dialog.findChild<QWidget *>(QStringLiteral("StatisticTabSheet"));
+        if (!stats || !pages || !statPage) {
+            dialog.reject();
+            return dialog.result();
+        }
+        dialog.show();
+        QApplication::processEvents();
+        QTabBar *tabs = pages->tabBar();
+        tnk::test::MouseClick(tabs, tabs->tabRect(pages->indexOf(statPage)).center());
+        const QModelIndexList dxcc =
+            stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("DXCC"), 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive);
+        if (dxcc.isEmpty()) {
+            dialog.reject();
+            return dialog.result();
+        }
+        stats->scrollTo(dxcc.front());
+        tnk::test::MouseClick(stats->viewport(), stats->visualRect(dxcc.front()).center());
+        QTest::keyClick(stats, Qt::Key_Return);
+        return dialog.result();
+    };
+    const struct {
+        const char *item, *window;
+        QRect place;
+    } windows[] = {{"GridWindowMnu", "TGridLogWindow", QRect(20, 10, 640, 420)},
+                   {"SatisticMnu", "TStatwinForm", QRect(300, 60, 720, 520)},
+                   {"QSOaddieren1", "TQSOEdit", QRect(120, 150, 800, 640)}};
+    // Each window left once at its place, which it comes back to.
+    std::map<QString, QRect> left;
+    for (const auto &w : windows) {
+        choose(w.item);
+        QMdiSubWindow *frame = frameOf(w.window);
+        ASSERT_NE(frame, nullptr) << w.window;
+        const QSize least = frame->minimumSizeHint();
+        frame->setGeometry(QRect(w.place.topLeft(), w.place.size().expandedTo(least)));
+        QApplication::processEvents();
+        left[QString::fromLatin1(w.window)] = frame->geometry();
+        if (&w != &windows[0])
+            frame->close();
+        QApplication::processEvents();
+    }
+    QMdiSubWindow *logView = frameOf("TGridLogWindow");
+    logView->showMaximized();
+    QApplication::processEvents();
+    const QRect whole(QPoint(0, 0), main->MdiArea()->viewport()->size());
+    const struct {
+        QKeyCombination key;
+        const char *window;
+    } opened[] = {{Qt::CTRL | Qt::Key_S, "TStatwinForm"}, {Qt::CTRL | Qt::Key_A, "TQSOEdit"}};
+    QWidget *field = logView->widget()->findChild<QAbstractItemView *>();
+    ASSERT_NE(field, nullptr);
+    for (const auto &o : opened) {
+        SCOPED_TRACE(o.window);
+        press(field, o.key);
+        QMdiSubWindow *frame = frameOf(o.window);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame);
+        EXPECT_TRUE(frame->isMaximized());
+        EXPECT_EQ(frame->geometry(), whole) << rectText(frame->geometry()) << " in " << rectText(whole);
+        // Its own title bar merged into the main window's: the window's whole area is its own.
+        EXPECT_EQ(frame->widget()->geometry().top(), frame->contentsRect().top());
+        field = frame->widget()->focusWidget() ? frame->widget()->focusWidget() : frame->widget();
+    }
+    frameOf("TQSOEdit")->showNormal();
+    QApplication::processEvents();
+    for (const auto &w : windows) {
+        QMdiSubWindow *frame = frameOf(w.window);
+        ASSERT_NE(frame, nullptr) << w.window;
+        EXPECT_FALSE(frame->isMaximized()) << w.window;
+        EXPECT_EQ(frame->geometry(), left[QString::fromLatin1(w.window)])
+            << w.window << " at " << rectText(frame->geometry()) << ", left at "
+            << rectText(left[QString::fromLatin1(w.window)]);
+    }
 }
 
 // The award statistic window opened from the menu stands inside the main window, and Alt+F from its
