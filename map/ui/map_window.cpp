@@ -567,7 +567,7 @@ void TMapForm::zoomBy(double factor)
 void TMapForm::SetWindowStyle(bool standalone)
 {
     fStandalone = standalone;
-    fStyleAction->setText(TranslateText(standalone ? S("Child Window") : S("Standalone Window")));
+    SetNativeText(fStyleAction, standalone ? S("Child Window") : S("Standalone Window"));
     SetFreeWindow(this, standalone);
     fIni->WriteBool(S("WindowStyle"), standalone);
 }
