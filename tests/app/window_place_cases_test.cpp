@@ -9,6 +9,7 @@
 #include "cluster/agw_link.h"
 #include "cluster/packet_controller.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "map/globe_map.h"
 #include "map/layers.h"
@@ -201,6 +202,40 @@ TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
         }
+}
+
+// The item that switches a window between a window of its own and a child of the main window follows
+// each change of language, in both styles and in both directions.
+TEST_F(WindowPlaceCases, TheSwitchItemFollowsTheLanguageInBothStyles)
+{
+    packetEngineSetUp();
+    ASSERT_NE(Dictionary(), nullptr);
+    for (const auto &c : kSwitching) {
+        SCOPED_TRACE(c.window);
+        choose(c.item);
+        QMdiSubWindow *frame = frameOf(c.window);
+        ASSERT_NE(frame, nullptr);
+        QWidget *form = frame->widget();
+        auto *item = form->findChild<QAction *>(QString::fromLatin1(c.command));
+        ASSERT_NE(item, nullptr);
+        const auto in = [&](int language) {
+            Dictionary()->SetLanguage(language);
+            QApplication::processEvents();
+            return item->text();
+        };
+        EXPECT_EQ(in(0), "Stand-alone window");
+        EXPECT_EQ(in(-1), "Standalone Window");
+        command(form, c.command);
+        EXPECT_EQ(in(0), "Child Window");
+        command(form, c.command);
+        EXPECT_EQ(item->text(), "Stand-alone window");
+        EXPECT_EQ(in(-1), "Standalone Window");
+        EXPECT_EQ(in(0), "Stand-alone window");
+        in(-1);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 }
 
 // "Objects..." chosen again while its window stands behind another comes to the front; its "Edit" opens
