@@ -108,10 +108,10 @@ void TGroupView::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    // Opened by the name of a saved set, the view read that set but writes to its default section: it
-    // comes back where it was left, not where the set was saved.
+    // A view without its own section stands again at the place of the set it read; a set saved without
+    // a place leaves it where group views were left, in the section they write to.
     if (!OwnSection)
-        LoadWindowPos(this, Settings()->GetSection());
+        Settings()->RestoreWindowPos(this);
     SetGroup(SourceGroupID);
 }
 

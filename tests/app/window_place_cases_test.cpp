@@ -517,43 +517,65 @@ TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
     }
 }
 
-// A group view opened through its chooser by the name of a saved set stands at the set's place the first
-// time; moved, closed and opened by that name again, it comes back where it was left, twice.
-TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameComesBackWhereItWasLeft)
+// A group view opened through its chooser by the name of a saved set reads the set and writes to its
+// default section: it stands at the set's place each time, however it was left, until the set is saved
+// again. A set saved without a place comes back where group views were left.
+TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameStandsAtItsSetsPlace)
 {
     SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS1", "Evening");
     SettingsIni().WriteString("GROUPVIEWS1", "FormClass", "TGroupView");
     SettingsIni().WriteString("GROUPVIEWS1", "WindowPos", "600,380,30,40,2");
+    SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS2", "Contest");
+    SettingsIni().WriteString("GROUPVIEWS2", "FormClass", "TGroupView");
+    QString wanted;
     int chosen = 0;
     onModal = [&](QDialog &dialog) {
         auto *sets = dialog.findChild<QListWidget *>("SearchList");
-        const QList<QListWidgetItem *> evening =
-            sets ? sets->findItems("Evening", Qt::MatchExactly) : QList<QListWidgetItem *>();
-        if (evening.isEmpty())
+        const QList<QListWidgetItem *> found =
+            sets ? sets->findItems(wanted, Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (found.isEmpty())
             return int(QDialog::Rejected);
         dialog.show();
         QApplication::processEvents();
-        tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(evening.front()).center());
+        tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(found.front()).center());
         QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
         ++chosen;
         return dialog.result();
     };
-    QRect left(40, 30, 600, 380);
-    for (int opening = 1; opening <= 3; ++opening) {
-        SCOPED_TRACE(opening);
+    const auto openMoveAndClose = [&](const QString &set, const QRect &expected, const QRect &moveTo) {
+        wanted = set;
+        const int before = chosen;
         choose("QSOGroupMnu");
-        ASSERT_EQ(chosen, opening);
+        EXPECT_EQ(chosen, before + 1);
         QMdiSubWindow *frame = frameOf("TGroupView");
-        ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->geometry(), left) << rectText(frame->geometry()) << " left at " << rectText(left);
-        frame->setGeometry(QRect(100 + 37 * opening, 80 + 23 * opening, 640 + 10 * opening, 400));
+        if (!frame) {
+            ADD_FAILURE() << set.toStdString() << " opened no group view";
+            return QRect();
+        }
+        EXPECT_EQ(frame->geometry(), expected)
+            << rectText(frame->geometry()) << " expected " << rectText(expected);
+        frame->setGeometry(moveTo);
         QApplication::processEvents();
-        left = frame->geometry();
+        const QRect left = frame->geometry();
         frame->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-        ASSERT_EQ(frameOf("TGroupView"), nullptr);
+        EXPECT_EQ(frameOf("TGroupView"), nullptr);
+        return left;
+    };
+    const QRect setPlace(40, 30, 600, 380);
+    QRect left;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        left = openMoveAndClose("Evening", setPlace,
+                                QRect(100 + 37 * opening, 80 + 23 * opening, 640 + 10 * opening, 400));
+        ASSERT_NE(left, setPlace);
     }
+    // The set without a place stands where the last group view was left, and is left elsewhere in turn.
+    left = openMoveAndClose("Contest", left, QRect(220, 140, 520, 330));
+    openMoveAndClose("Contest", left, QRect(230, 150, 520, 330));
+    // The saved set still has its own place.
+    openMoveAndClose("Evening", setPlace, QRect(90, 70, 500, 300));
 }
 
 } // namespace
