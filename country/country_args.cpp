@@ -248,11 +248,11 @@ void TCountryTable::GotoDXCCArg(int32_t dxccRefID)
             return;
     } else if (AskSaveChanges()) {
         if (refusedWithoutEntities()) {
-            // The operator has yet to choose its entities: the typed argument stays in the edit, and
-            // the list goes back to it where it is a stored one.
+            // The operator has yet to choose its entities: the typed argument stays in the edit, and the
+            // list goes back, so that the click can be repeated.
             const QScopedValueRollback<bool> busy(ArgListBusy, true);
-            if (const int32_t edited = EditedArgRefID(); edited != 0)
-                AllDXPRXStrQUery.Locate(QStringLiteral("DXCCREFID"), {edited});
+            backToEditedArgument(AllDXPRXStrQUery, QStringLiteral("DXCCREFID"), EditedArgRefID(),
+                                 m_argListAtNew);
             return;
         }
         try {
@@ -365,6 +365,7 @@ void TCountryTable::NewArgument()
 {
     if (!dxprxTable.Active())
         openArgument(0);
+    m_argListAtNew = AllDXPRXStrQUery.Active() ? AllDXPRXStrQUery.GetBookmark() : tnk::dataset::TBookmark{};
     // Cancelled aloud, so that the fields drop what was typed into the row given up.
     dxprxTable.Cancel();
     dxprxTable.Append();

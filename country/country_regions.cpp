@@ -214,7 +214,16 @@ void TCountryTable::GotoRegionArg(int32_t countryRefID)
                 openRegionArg(0);
             return;
         }
-    } else if (AskSaveChanges() && !refusedWithoutRegions()) {
+    } else if (AskSaveChanges()) {
+        if (refusedWithoutRegions()) {
+            // The operator has yet to choose its regions: the typed argument stays in the edit, and the
+            // list goes back, so that the click can be repeated.
+            const QScopedValueRollback<bool> busy(m_inRegionArgChange, true);
+            backToEditedArgument(AllRegprxStr, QStringLiteral("CountryRefID"), EditedRegionArgRefID(),
+                                 m_regionArgListAtNew);
+            regionShown();
+            return;
+        }
         try {
             postRegionArg();
             m_inRegionArgChange = true;
@@ -449,6 +458,7 @@ void TCountryTable::NewRegionArg()
 {
     if (!CtryPrefix.Active())
         openRegionArg(0);
+    m_regionArgListAtNew = AllRegprxStr.Active() ? AllRegprxStr.GetBookmark() : tnk::dataset::TBookmark{};
     // Cancelled aloud, so that the fields drop what was typed into the row given up.
     CtryPrefix.Cancel();
     CtryPrefix.Append();

@@ -232,4 +232,7 @@ private:
     bool m_inRowChange = false;
     bool m_inRegionChange = false;
     bool m_inRegionArgChange = false;
+    // Where the lists of search arguments stood when a new one was begun.
+    tnk::dataset::TBookmark m_argListAtNew;
+    tnk::dataset::TBookmark m_regionArgListAtNew;
 };

@@ -41,4 +41,13 @@ QList<int32_t> idsOf(const TChoiceList &list)
     return ids;
 }
 
+void backToEditedArgument(tnk::dataset::TDataSet &list, const QString &keyField, int32_t edited,
+                          const tnk::dataset::TBookmark &atNew)
+{
+    if (edited > 0)
+        list.Locate(keyField, {edited});
+    else if (atNew.IsValid())
+        list.GotoBookmark(atNew);
+}
+
 } // namespace ctry_table

@@ -18,5 +18,9 @@ QString withText(const char *key, const char *argumentKey);
 bool askYesNoText(const QString &text);
 void sortByText(TChoiceList &list);
 QList<int32_t> idsOf(const TChoiceList &list);
+// After a save refused for want of a choice, the list of arguments goes back to the argument being
+// edited, or, for a new one, to where it stood when that was begun.
+void backToEditedArgument(tnk::dataset::TDataSet &list, const QString &keyField, int32_t edited,
+                          const tnk::dataset::TBookmark &atNew);
 
 } // namespace ctry_table

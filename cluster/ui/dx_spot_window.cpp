@@ -983,8 +983,7 @@ void TDXDEForm::showEvent(QShowEvent *event)
     if (!m_posRestored) {
         m_posRestored = true;
         m_ini->RestoreWindowPos(this);
-        Action("Windowstylemnu")
-            ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+        SetNativeText(Action("Windowstylemnu"), WindowStyle ? S("Child Window") : S("Standalone Window"));
     }
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activationWatched) {
         m_activationWatched = true;

@@ -317,8 +317,8 @@ void TPacketWindow::showEvent(QShowEvent *event)
     m_ini->RestoreWindowPos(this);
     QFont f = font();
     setFont(m_ini->ReadFont(S("FormFont"), f));
-    findChild<QAction *>(S("Windowstylemnu"))
-        ->setText(TranslateText(WindowStyle ? S("Child Window") : S("Standalone Window")));
+    SetNativeText(findChild<QAction *>(S("Windowstylemnu")),
+                  WindowStyle ? S("Child Window") : S("Standalone Window"));
 }
 
 void TPacketWindow::closeEvent(QCloseEvent *event)

@@ -1,7 +1,7 @@
 #include "cluster/ui/window_style.h"
 
-#include "core/base/translate.h"
 #include "core/shell/main_window.h"
+#include "core/widgets/base_forms.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -35,9 +35,8 @@ void ApplyWindowStyle(QWidget *form, bool standalone)
 void SwitchWindowStyle(QWidget *form, bool standalone, QAction *menuItem)
 {
     SetFreeWindow(form, standalone);
-    if (menuItem)
-        menuItem->setText(
-            TranslateText(standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window")));
+    SetNativeText(menuItem,
+                  standalone ? QStringLiteral("Child Window") : QStringLiteral("Standalone Window"));
 }
 
 QAction *AddFormAction(QWidget *form, const char *name, const char *caption, const QKeySequence &shortcut)

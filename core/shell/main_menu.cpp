@@ -598,7 +598,10 @@ void BuildMainMenu(TMainForm &form)
         "QSO und Rufzeichenzähler neu berechnen (erst nach Neustart gültig)");
     b.item(tools, "DBVebindungauffrischen1", "DB Vebindung auffrischen", [f] {
         f->CloseLogDB();
+        // Open again at once: the lists read before any window opens (tables, the status line) need it.
+        DBForm().MTNKDB->Open();
         f->OpenDesktop();
+        f->ShowHint();
     });
     b.item(tools, "Datetimesimulation", "Date && Time Simulation", [f] { ShowDateTimeSimulation(f); });
     b.nothing(tools, "UpdateCtryDB", "Update Ctry-DB");

@@ -127,6 +127,9 @@ void ShowAsMdiChild(QWidget *form)
 
 namespace {
 
+// A window of its own kept at the size it had in its frame, below its content's minimum.
+const char *const kSqueezedFree = "tnkSqueezedFree";
+
 QMdiSubWindow *frameOf(QWidget *form)
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
@@ -158,6 +161,15 @@ void SetFreeWindow(QWidget *form, bool free)
         frame->close();
         frame->deleteLater();
         form->setParent(nullptr, Qt::Window);
+        // Squeezed in its frame below what its content asks for (a place stored smaller, a small main
+        // window), it keeps that size on its own too: the content's minimum would grow it, and the frame
+        // it goes back into after it.
+        const QSize least = form->minimumSizeHint();
+        if (form->minimumSize().isNull() &&
+            (least.width() > onScreen.width() || least.height() > onScreen.height())) {
+            form->setMinimumSize(least.boundedTo(onScreen.size()));
+            form->setProperty(kSqueezedFree, true);
+        }
         form->setGeometry(onScreen);
         if (state)
             form->setWindowState(state);
@@ -172,6 +184,10 @@ void SetFreeWindow(QWidget *form, bool free)
         onScreen = form->geometry();
     // Taken in straight from a window of its own: its native window goes, as a child has none.
     form->hide();
+    if (form->property(kSqueezedFree).toBool()) {
+        form->setMinimumSize(0, 0);
+        form->setProperty(kSqueezedFree, QVariant());
+    }
     main->AddMdiChild(form);
     frame = frameOf(form);
     if (!frame)
@@ -342,6 +358,11 @@ void TMainForm::AddMdiChild(QWidget *form)
     }
     QString stored = TakePendingWindowPos(form);
     const QSize asked = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
+    // While the active window is maximised the new one comes up maximised too, as MDI windows do; it is
+    // first sized and placed in its normal state, where it stands once restored.
+    const QPointer<QMdiSubWindow> active = m_mdiArea->activeSubWindow();
+    const bool maximised = active && active->isVisible() && active->isMaximized();
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     // A place the window restores while it is first shown is kept until the frame is sized.
     SetJoiningMdiArea(sub, true);
@@ -370,6 +391,14 @@ void TMainForm::AddMdiChild(QWidget *form)
         stored = late;
     if (!stored.isEmpty())
         ApplyWindowPos(form, stored);
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    if (maximised && !(sub->windowState() & Qt::WindowMinimized)) {
+        // One child is maximised at a time: the one before goes back to its place behind.
+        if (active && active != sub)
+            active->showNormal();
+        SetMaximisedWithTheArea(sub);
+        sub->showMaximized();
+    }
     m_mdiArea->setActiveSubWindow(sub);
 }
 
@@ -655,7 +684,17 @@ void TMainForm::LanguageChanged()
     if (TTKDictionary *d = Dictionary())
         ProgramValues().LanguageName = d->LanguageName().left(15);
     applyQtLanguage(ProgramValues().LanguageName);
-    StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
+    try {
+        StartupServices().SetCtryLanguage(ProgramValues().LanguageName);
+    } catch (const std::exception &e) {
+        // Every other text has followed the language (and the windows after this one still do): only
+        // the country names stay as they were, which the operator is told.
+        ShowErrorMessage(
+            FormatPattern(TranslateText(QStringLiteral(
+                              "Die Länder-Datenbank nennt die Länder weiter in der bisherigen Sprache: %s")),
+                          {QString::fromUtf8(e.what())}),
+            this);
+    }
     menuBar()->update();
 }
 

@@ -212,6 +212,17 @@ void TranslateWindow(QWidget *window)
         translateWidget(w);
 }
 
+void SetNativeText(QAction *item, const QString &native)
+{
+    if (!item)
+        return;
+    const QString shown = tr(native);
+    // As a translation leaves them: the next one starts from the native text.
+    item->setProperty("tnkNative_text", native);
+    item->setProperty("tnkShown_text", shown);
+    item->setText(shown);
+}
+
 TTNKFormBase::TTNKFormBase(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     setFont(QFont(QStringLiteral("Arial"), 8));

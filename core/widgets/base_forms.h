@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QAction;
 class QPushButton;
 class QWidget;
 class TFormINI;
@@ -18,6 +19,9 @@ class TFormINI;
 // texts, tool tips, tab texts and the items of lists and combo boxes. The native text of each is
 // kept, so the window can be translated again when the language changes.
 void TranslateWindow(QWidget *window);
+// Gives an item a text of the program's own language, shown in the current one: a later change of
+// language translates it from that text, not from the text shown now.
+void SetNativeText(QAction *item, const QString &native);
 
 // The help page that F1 shows for a control: the help keyword of the control, else of the nearest
 // panel or window around it that names one, else the main window's topic. A window, or a panel of it

@@ -57,6 +57,16 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
 QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
                    const QString &title, const QString &folder, const QString &defaultExt)
 {
+    return ChooseFileOrCancel(parent, current, filter, forSaving, title, folder, defaultExt)
+        .value_or(current);
+}
+
+} // namespace
+
+std::optional<QString> ChooseFileOrCancel(QWidget *parent, const QString &current, const QString &filter,
+                                          bool forSaving, const QString &title, const QString &folder,
+                                          const QString &defaultExt)
+{
     QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder,
                        QtFileFilter(filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -74,10 +84,8 @@ QString chooseFile(QWidget *parent, const QString &current, const QString &filte
         if (!chosen.isEmpty() && !chosen.first().isEmpty())
             return chosen.first();
     }
-    return current;
+    return std::nullopt;
 }
-
-} // namespace
 
 void InstallWidgetPresenters()
 {

@@ -22,6 +22,7 @@ const char *const kPendingPlace = "tnkPendingPlace";
 const char *const kPlaced = "tnkPlaced";
 const char *const kJoining = "tnkJoiningMdiArea";
 const char *const kPanelsHeight = "tnkOptionalPanelsHeight";
+const char *const kMaximisedWithArea = "tnkMaximisedWithTheArea";
 
 // Keeps the restored rectangle of an MDI child, which Qt does not tell once it is maximised.
 class RestoredGeometryTracker : public QObject {
@@ -68,13 +69,17 @@ void applyPlace(QWidget *window, const QString &text)
         field[n] = StrToIntLoose(NthWord(n, text, QStringLiteral(",")));
     const Qt::WindowStates normal =
         window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    // A child that came up maximised beside a maximised one stays so: the place is where it is restored
+    // to.
+    const bool withArea = !window->isWindow() && window->property(kMaximisedWithArea).toBool() &&
+                          (window->windowState() & Qt::WindowMaximized) && field[5] == 2;
     // Back to normal first, so that the rectangle set is the restored one.
     if (window->windowState() != normal)
         window->setWindowState(normal);
     window->setGeometry(field[4], field[3], field[1], field[2]);
     if (field[5] == 1)
         window->setWindowState(normal | Qt::WindowMinimized);
-    else if (field[5] == 3)
+    else if (field[5] == 3 || withArea)
         window->setWindowState(normal | Qt::WindowMaximized);
 }
 
@@ -124,6 +129,12 @@ void SetJoiningMdiArea(QWidget *frame, bool joining)
     // Joined: its normal place is kept from now on, so that a window closed maximised stores it.
     if (!joining && !frame->isWindow())
         RestoredGeometryTracker::watch(frame);
+}
+
+void SetMaximisedWithTheArea(QWidget *frame)
+{
+    if (frame)
+        frame->setProperty(kMaximisedWithArea, true);
 }
 
 bool HasRestoredPlace(const QWidget *form)

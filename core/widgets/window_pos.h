@@ -20,6 +20,9 @@ QString TakePendingWindowPos(QWidget *form);
 // While an MDI frame takes its window in, a place the window restores waits for the frame's sizing;
 // once in, the frame's normal place is kept, which Qt does not tell while it is maximised.
 void SetJoiningMdiArea(QWidget *frame, bool joining);
+// The MDI frame came up maximised because the active window was: a place its window restores later is
+// the one it is restored to, and it stays maximised meanwhile.
+void SetMaximisedWithTheArea(QWidget *frame);
 // Whether the window was given a stored place (so that it is not centred over it).
 bool HasRestoredPlace(const QWidget *form);
 void LoadWindowPos(QWidget *form, const QString &section);

@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -1056,8 +1057,19 @@ QTableView *TCtryTabForm::followingGrid(QWidget *parent, const char *name, TData
     grid->setModel(model);
     // The model resolves its columns when the data set opens.
     connect(&ds, &TDataSet::DataSetReset, grid, [model, shown] { model->SetFieldNames(shown); });
+    const auto follow = [grid, &ds] {
+        const int row = ds.Active() ? ds.RecNo() : -1;
+        if (row < 0 || row >= grid->model()->rowCount() ||
+            (grid->currentIndex().row() == row && grid->selectionModel()->isRowSelected(row, {})))
+            return;
+        {
+            const QSignalBlocker quiet(grid->selectionModel());
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+        }
+        grid->viewport()->update();
+    };
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [&ds](const QModelIndex &current) {
+            [grid, &ds, follow](const QModelIndex &current) {
                 if (!current.isValid() || current.row() == ds.RecNo() || ds.IsEditing())
                     return;
                 try {
@@ -1065,14 +1077,11 @@ QTableView *TCtryTabForm::followingGrid(QWidget *parent, const char *name, TData
                 } catch (const std::exception &e) {
                     ShowErrorMessage(QString::fromStdString(e.what()));
                 }
+                // A move the page refused took the data set back; the click still selects the row
+                // clicked once this returns, so the grid goes back after it.
+                if (ds.RecNo() != current.row())
+                    QTimer::singleShot(0, grid, follow);
             });
-    const auto follow = [grid, &ds] {
-        const int row = ds.Active() ? ds.RecNo() : -1;
-        if (row < 0 || row >= grid->model()->rowCount() || grid->currentIndex().row() == row)
-            return;
-        const QSignalBlocker quiet(grid->selectionModel());
-        grid->setCurrentIndex(grid->model()->index(row, 0));
-    };
     connect(&ds, &TDataSet::RecordChanged, grid, follow);
     connect(&ds, &TDataSet::DataSetReset, grid, follow);
     return grid;

@@ -10,7 +10,9 @@
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
+#include "core/widgets/dialog_presenter.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -20,15 +22,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// The rows of a new window; with the header row the twenty of the layout grid.
+constexpr int fieldRows = 19;
 
 QPointer<TInfoTableCreate> &tableCreateCell()
 {
@@ -110,21 +117,32 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     m_delimiter->setEditText(QStringLiteral(","));
     m_delimiter->setToolTip(QStringLiteral("Zeichen, welches die einzelnen Felder trennt"));
 
-    m_grid = new QTableWidget(20, 5, this);
+    // The headers are the fixed row and column: the row's number is the field's, and a row is moved by
+    // dragging its number.
+    m_grid = new QTableWidget(fieldRows, 4, this);
     m_grid->setObjectName(QStringLiteral("FldGrid"));
-    m_grid->setHorizontalHeaderLabels({"Nr.", "Feldname", "Datentyp", "Feldlänge:", "Nachkomma-Stellen"});
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->hide(); // row 0 is the header, so that row n is field n
-    const int widths[] = {32, 164, 103, 47, 125};
-    for (int c = 0; c < 5; ++c)
+    m_grid->setHorizontalHeaderLabels({"Feldname", "Datentyp", "Feldlänge:", "Nachkomma-Stellen"});
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->verticalHeader()->setSectionsMovable(true);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setMinimumWidth(32);
+    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const int widths[] = {164, 103, 47, 125};
+    for (int c = 0; c < 4; ++c)
         m_grid->setColumnWidth(c, widths[c]);
+    m_grid->setItemDelegateForColumn(2, new TDigitsDelegate(m_grid));
     m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
-    m_grid->setItemDelegateForColumn(4, new TDigitsDelegate(m_grid));
+    if (auto *corner = m_grid->findChild<QAbstractButton *>()) {
+        corner->setObjectName(QStringLiteral("FldGridCorner"));
+        // a text of the window's own, so that it is translated with the others
+        corner->setText(QStringLiteral("Nr."));
+        corner->installEventFilter(this);
+    }
     m_typeBox = new TCellChoiceBox(this);
     m_typeBox->setObjectName(QStringLiteral("FldTypBox1"));
     m_typeBox->addItems({"Char", "Date", "Integer", "Varchar"});
     // A type is one of the list's; the first stands for an empty or unknown one.
-    m_typeBox->AttachToGrid(m_grid, 2, 0);
+    m_typeBox->AttachToGrid(m_grid, 1, 0);
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("MemoView"));
     m_memo->setReadOnly(true);
@@ -174,7 +192,7 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     m_std->setVisible(
         SettingsIni().ReadBool(QStringLiteral("COMMON"), QStringLiteral("AllowStandardTableUpdate")));
     ClearGrid();
-    m_grid->setCurrentCell(1, 1);
+    m_grid->setCurrentCell(0, 0);
 
     // The boxes have the focus while their text fields take the typing, so their keys reach them first.
     for (QWidget *w : {static_cast<QWidget *>(m_source), static_cast<QWidget *>(m_table),
@@ -189,19 +207,20 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
             DataFileChosen();
     });
     connect(search, &QPushButton::clicked, this, [this] {
-        const QString chosen =
-            ChooseFileName(this, m_source->text(), QStringLiteral("ASCII (*.TXT *.txt);;ALL (*)"), false);
-        if (chosen.isEmpty() || chosen == m_source->text())
+        // The file already chosen is read again too: its layout may have changed since.
+        const std::optional<QString> chosen =
+            ChooseFileOrCancel(this, m_source->text(), QStringLiteral("ASCII (*.TXT *.txt);;ALL (*)"), false);
+        if (!chosen || chosen->isEmpty())
             return;
-        m_source->setText(chosen);
-        m_util.SourceFile = chosen;
+        m_source->setText(*chosen);
+        m_util.SourceFile = *chosen;
         DataFileChosen();
     });
-    connect(m_table->lineEdit(), &QLineEdit::editingFinished, this, &TInfoTableCreate::TableNameLeft);
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
-        if (previousRow >= 1 && previousRow != row)
+        if (previousRow >= 0 && previousRow != row)
             RowLeft(previousRow);
     });
+    connect(m_grid->verticalHeader(), &QHeaderView::sectionMoved, this, &TInfoTableCreate::NumberRows);
     connect(layoutBtn, &QPushButton::clicked, this, &TInfoTableCreate::ShowGrid);
     connect(sqlBtn, &QPushButton::clicked, this, [this] {
         SaveLayoutFromWindow();
@@ -227,6 +246,25 @@ TInfoTableCreate::~TInfoTableCreate()
 
 bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("FldGridCorner")) {
+        // The corner heads the column of numbers.
+        auto *corner = static_cast<QAbstractButton *>(watched);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.state |= QStyle::State_Enabled;
+        option.text = corner->text();
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+    // Each time the name is left, also unchanged: the table may have been made or removed since.
+    if (watched == m_table && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            TableNameLeft();
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -240,17 +278,15 @@ bool TInfoTableCreate::eventFilter(QObject *watched, QEvent *event)
 
 void TInfoTableCreate::ClearGrid()
 {
-    for (int r = 1; r < m_grid->rowCount(); ++r) {
-        setCell(m_grid, r, 0, QString::number(r));
-        MakeFixedCell(m_grid, r, 0);
-        for (int c = 1; c <= 4; ++c)
+    // Rows moved before go back to their places, so that row n is field n again.
+    QHeaderView *rows = m_grid->verticalHeader();
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        if (rows->visualIndex(r) != r)
+            rows->moveSection(rows->visualIndex(r), r);
+        for (int c = 0; c < 4; ++c)
             setCell(m_grid, r, c, QString());
     }
-    // Row 0 stays the fixed header row of the layout (row n is field n).
-    for (int c = 0; c <= 4; ++c) {
-        setCell(m_grid, 0, c, m_grid->horizontalHeaderItem(c)->text());
-        MakeFixedCell(m_grid, 0, c);
-    }
+    NumberRows();
 }
 
 void TInfoTableCreate::SetGridRows(int rows)
@@ -259,23 +295,29 @@ void TInfoTableCreate::SetGridRows(int rows)
     if (rows <= old)
         return;
     m_grid->setRowCount(rows);
-    for (int r = old; r < rows; ++r) {
-        setCell(m_grid, r, 0, QString::number(r));
-        MakeFixedCell(m_grid, r, 0);
-        for (int c = 1; c <= 4; ++c)
+    for (int r = old; r < rows; ++r)
+        for (int c = 0; c < 4; ++c)
             setCell(m_grid, r, c, QString());
-    }
+    NumberRows();
+}
+
+void TInfoTableCreate::NumberRows()
+{
+    QStringList numbers;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        numbers.append(QString::number(m_grid->verticalHeader()->visualIndex(r) + 1));
+    m_grid->setVerticalHeaderLabels(numbers);
 }
 
 void TInfoTableCreate::RowLeft(int row)
 {
+    if (cellText(m_grid, row, 2).isEmpty())
+        setCell(m_grid, row, 2, QStringLiteral("0"));
     if (cellText(m_grid, row, 3).isEmpty())
         setCell(m_grid, row, 3, QStringLiteral("0"));
-    if (cellText(m_grid, row, 4).isEmpty())
-        setCell(m_grid, row, 4, QStringLiteral("0"));
-    if (cellText(m_grid, row, 2).isEmpty())
-        setCell(m_grid, row, 2, m_typeBox->itemText(0));
-    setCell(m_grid, row, 1, NormalizeInfoFieldName(cellText(m_grid, row, 1)));
+    if (cellText(m_grid, row, 1).isEmpty())
+        setCell(m_grid, row, 1, m_typeBox->itemText(0));
+    setCell(m_grid, row, 0, NormalizeInfoFieldName(cellText(m_grid, row, 0)));
 }
 
 void TInfoTableCreate::DataFileChosen()
@@ -312,9 +354,9 @@ void TInfoTableCreate::DataFileChosen()
             const int n = StrToIntLoose(digits);
             if (n == 0)
                 continue;
-            SetGridRows(n + 1);
-            for (int c = 1; c <= 4; ++c)
-                setCell(m_grid, n, c, CsvGetField(c, value));
+            SetGridRows(n);
+            for (int c = 0; c < 4; ++c)
+                setCell(m_grid, n - 1, c, CsvGetField(c + 1, value));
         }
     }
 }
@@ -336,7 +378,7 @@ void TInfoTableCreate::TableNameLeft()
 
 void TInfoTableCreate::SaveLayoutFromWindow()
 {
-    if (m_grid->currentRow() >= 1)
+    if (m_grid->currentRow() >= 0)
         RowLeft(m_grid->currentRow());
     if (m_util.SourceFile.trimmed().isEmpty())
         return;
@@ -349,14 +391,16 @@ void TInfoTableCreate::SaveLayoutFromWindow()
     head("Table", m_table->currentText().trimmed());
     head("KeyField", m_keys->text().trimmed());
     head("DelChar", m_delimiter->currentText());
-    for (int n = 1; n < m_grid->rowCount(); ++n) {
-        const QString name = NormalizeInfoFieldName(cellText(m_grid, n, 1));
-        setCell(m_grid, n, 1, name);
+    // Field n is the row shown n-th, wherever the operator moved it.
+    for (int n = 1; n <= m_grid->rowCount(); ++n) {
+        const int row = m_grid->verticalHeader()->logicalIndex(n - 1);
+        const QString name = NormalizeInfoFieldName(cellText(m_grid, row, 0));
+        setCell(m_grid, row, 0, name);
         if (name.isEmpty())
             continue;
         QStringList cells;
-        for (int c = 1; c <= 4; ++c)
-            cells.append(cellText(m_grid, n, c).trimmed());
+        for (int c = 0; c < 4; ++c)
+            cells.append(cellText(m_grid, row, c).trimmed());
         m_util.LayoutList.append(QStringLiteral("Field") + QString::number(n) + u'=' + cells.join(u','));
     }
     m_util.SaveLayout();
@@ -452,8 +496,11 @@ void TInfoTableCreate::DeleteTable()
 
 TInfoTableCreate *ShowInfoTableCreate()
 {
-    if (tableCreateCell())
-        return tableCreateCell();
+    // Chosen again while it is open: it comes to the front.
+    if (TInfoTableCreate *open = tableCreateCell()) {
+        ShowAsMdiChild(open);
+        return open;
+    }
     auto *window = new TInfoTableCreate;
     window->setAttribute(Qt::WA_DeleteOnClose);
     tableCreateCell() = window;

@@ -40,6 +40,8 @@ protected:
 private:
     void ClearGrid();
     void SetGridRows(int rows);
+    // The row numbers as shown: a moved row takes the number of its new place.
+    void NumberRows();
     void RowLeft(int row);
     void ShowErrors();
 

@@ -5,6 +5,7 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/messages.h"
 #include "core/widgets/property_sets.h"
+#include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "logview/chosen_qsos.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -107,6 +108,10 @@ void TGroupView::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // A view without its own section stands again at the place of the set it read; a set saved without
+    // a place leaves it where group views were left, in the section they write to.
+    if (!OwnSection)
+        Settings()->RestoreWindowPos(this);
     SetGroup(SourceGroupID);
 }
 

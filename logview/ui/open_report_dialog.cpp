@@ -45,9 +45,7 @@ TOpenReportDLG::TOpenReportDLG(const QString &baseFolder, QWidget *parent)
     resize(520, 360);
 
     m_driveBox->setObjectName(QStringLiteral("DriveBox"));
-    m_driveBox->addItem(m_baseFolder);
-    for (const QFileInfo &drive : QDir::drives())
-        m_driveBox->addItem(WithSlash(drive.absoluteFilePath()));
+    m_driveBox->addItems(report_tree::DriveList(m_baseFolder));
     m_refresh->setObjectName(QStringLiteral("RefreshBtn"));
     m_refresh->setText(QStringLiteral("↻"));
     m_refresh->setToolTip(QStringLiteral("Refresh Report-List"));

@@ -397,6 +397,24 @@ void TsrwReportWindow::closeEvent(QCloseEvent *event)
 
 // ---- the component ---------------------------------------------------------------------------------
 
+namespace {
+
+// Holds a closed window's working copy until the window is deleted: a child of the window, made last,
+// it goes after the window's pages.
+class TWorkingCopyKeeper : public QObject {
+public:
+    TWorkingCopyKeeper(std::unique_ptr<TsrwReport> copy, std::unique_ptr<TReportRun> run, QObject *window)
+        : QObject(window), m_copy(std::move(copy)), m_run(std::move(run))
+    {
+    }
+
+private:
+    std::unique_ptr<TsrwReport> m_copy;
+    std::unique_ptr<TReportRun> m_run; // refers to the copy: goes first
+};
+
+} // namespace
+
 TsrwReportDialog::TsrwReportDialog(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("srwReportDialog"));
@@ -407,6 +425,8 @@ TsrwReportDialog::~TsrwReportDialog()
     if (m_open)
         CloseDialog();
     delete m_window.data();
+    // It works on the bound report, which goes with the component's owner.
+    delete m_closedWindow.data();
 }
 
 void TsrwReportDialog::SetWindowState(Qt::WindowState state)
@@ -550,20 +570,25 @@ void TsrwReportDialog::CloseDialog()
             OnAfterExecute();
     }
     m_open = false;
+    if (m_copyRun)
+        m_copyRun->Preview = nullptr;
     if (m_window) {
         m_window->OnClose = nullptr;
         m_window->OnActivate = nullptr;
         m_window->OnDeactivate = nullptr;
+        m_window->Finished();
         m_window->hide();
+        // Its pages show the working copy, and a step of the window may still be to come (a close
+        // held back during a preview run): the copy goes with the window, not before it.
+        new TWorkingCopyKeeper(std::move(m_copy), std::move(m_copyRun), m_window);
         // An MDI child goes with its frame.
         if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
             frame->deleteLater();
         else
             m_window->deleteLater();
+        m_closedWindow = m_window;
         m_window = nullptr;
     }
-    if (m_copyRun)
-        m_copyRun->Preview = nullptr;
     m_copyRun.reset();
     m_copy.reset();
 }

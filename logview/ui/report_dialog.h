@@ -68,6 +68,8 @@ public:
     bool SaveAs();
     // The copy differs from what was last opened or saved.
     bool Modified() const;
+    // The component is done with the window: a close still to come asks nothing.
+    void Finished() { m_closeConfirmed = true; }
 
     std::function<void()> OnClose;
     // The window (or its MDI frame) became the active window, or stopped being it.
@@ -145,6 +147,8 @@ public:
 private:
     Qt::WindowState m_windowState = Qt::WindowNoState;
     QPointer<TsrwReportWindow> m_window;
+    // A window closed by the component and not deleted yet: it goes with the component at the latest.
+    QPointer<TsrwReportWindow> m_closedWindow;
     std::unique_ptr<tnk::logview::TsrwReport> m_copy;
     std::unique_ptr<tnk::logview::TReportRun> m_copyRun;
     bool m_open = false;

@@ -3,8 +3,11 @@
 // What the report window and the open-report dialog share about their trees of report files.
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QStorageInfo>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QTreeWidgetItem>
 
@@ -18,6 +21,18 @@ inline QString WithSlash(QString path)
     if (!path.endsWith(u'/'))
         path += u'/';
     return path;
+}
+
+// The drive box: the base folder, then the roots the machine offers: "/", the home folder and the
+// mounted volumes.
+inline QStringList DriveList(const QString &baseFolder)
+{
+    QStringList drives{WithSlash(baseFolder), QStringLiteral("/"), WithSlash(QDir::homePath())};
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady())
+            drives << WithSlash(volume.rootPath());
+    drives.removeDuplicates();
+    return drives;
 }
 
 // The image of a node by its kind: a report file, a query file, a folder, open when it has the focus.

@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStorageInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -45,7 +44,6 @@ using report_tree::FollowFocus;
 using report_tree::KindColumn;
 using report_tree::NameColumn;
 using report_tree::ShowNodeIcon;
-using report_tree::WithSlash;
 
 QPointer<TTNKReportForm> &SharedForm()
 {
@@ -217,13 +215,7 @@ TTNKReportForm::TTNKReportForm(QWidget *parent)
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TTNKReportForm::NodeChanged);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &FollowFocus);
 
-    // The base folder, then the roots the machine offers: "/", the home folder and mounted volumes.
-    QStringList drives{m_reportFolder, QStringLiteral("/"), WithSlash(QDir::homePath())};
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && !drives.contains(WithSlash(volume.rootPath())))
-            drives << WithSlash(volume.rootPath());
-    drives.removeDuplicates();
-    m_driveBox->addItems(drives);
+    m_driveBox->addItems(report_tree::DriveList(m_reportFolder));
     connect(m_driveBox, &QComboBox::currentIndexChanged, this, &TTNKReportForm::ReadDrive);
     ReadDrive();
 }
@@ -471,7 +463,8 @@ void ShowReportForm(QWidget *caller, const QString &reportFile)
                !last.isEmpty()) {
         form->SetReportName(last);
     } // else the report chosen in the tree stays the active one
-    form->show();
+    // Chosen again while it stands behind another window: it comes to the front.
+    BringWindowToFront(form);
 }
 
 TTNKReportForm *SharedReportForm()

@@ -9,11 +9,11 @@
 #include "core/widgets/window_settings.h"
 #include "map/geo_object_file.h"
 #include "map/ui/map_controls.h"
+#include "platform/jet/jet_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -51,6 +52,17 @@ void keepForEditing(TGlobe4 &map, const TGeoDataObject *object)
     if (TGlobeObjectSource *src = sourceOf(map, object, index))
         src->KeepObject(index);
 }
+
+// An entry of the object list. Sorted, the titles follow the program's order of texts, which the search
+// compares by too: without regard to case, a letter with a diacritic next to its base letter.
+class TObjectEntry : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return tnk::jet::compareJetText(text(), other.text()) < 0;
+    }
+};
 
 } // namespace
 
@@ -327,6 +339,8 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fileRow->addWidget(fFile, 1);
     auto *browse = new QPushButton(S("..."), this);
     browse->setObjectName(S("bBrowse"));
+    // Return exports: the chooser opens by its own button only
+    browse->setAutoDefault(false);
     fileRow->addWidget(browse);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = ChooseFile(fFile->text());
@@ -340,7 +354,9 @@ TExportGeoObjDlg::TExportGeoObjDlg(const TGeoDataObject &object, const QString &
     fDecimal->setChecked(true);
     layout->addWidget(fDecimal);
     auto *row = new QHBoxLayout;
-    connect(AddMapButton(this, row, "bExport", "Export"), &QPushButton::clicked, this, [this] {
+    QPushButton *exportButton = AddMapButton(this, row, "bExport", "Export");
+    exportButton->setDefault(true);
+    connect(exportButton, &QPushButton::clicked, this, [this] {
         if (Export())
             accept();
     });
@@ -411,8 +427,11 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     layout->addWidget(fFilePanel);
 
     connect(fLayer, &QComboBox::activated, this, [this] { ChooseLayer(fLayer->currentText()); });
+    // The entry highlighted, by the keys or the mouse, is the map's selected object and the one every
+    // button acts on; a click on the entry already highlighted locates it again.
+    connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { showEntry(row, true); });
     connect(fList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { ClickEntry(fList->row(item)); });
+            [this](QListWidgetItem *item) { showEntry(fList->row(item), true); });
     connect(edit, &QPushButton::clicked, this, &TWrldMapObjects::EditEntry);
     connect(sort, &QPushButton::clicked, this, &TWrldMapObjects::SortList);
     connect(exim, &QPushButton::clicked, this, [this] { fFilePanel->setVisible(!fFilePanel->isVisible()); });
@@ -451,22 +470,32 @@ void TWrldMapObjects::ChooseLayer(const QString &name)
 {
     fLayer->setCurrentIndex(fLayer->findText(name));
     fEdit->setEnabled(!IsProgramLayer(name));
-    refillList();
+    refillList(-1);
 }
 
-void TWrldMapObjects::refillList()
+void TWrldMapObjects::refillList(int keep)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QSignalBlocker quiet(fList);
     fList->clear();
     if (TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText()); layer && layer->Objects)
         for (int i = 0; i < layer->Objects->Count(); ++i)
             if (const TGeoDataObject *o = layer->Objects->Object(i)) {
                 // by index: the map's cache may free an object read on demand and read it again
-                auto *item = new QListWidgetItem(o->Title, fList);
+                auto *item = new TObjectEntry(o->Title, fList);
                 item->setData(Qt::UserRole, i);
             }
     fList->setSortingEnabled(fSorted);
+    for (int row = 0; row < fList->count(); ++row)
+        if (fList->item(row)->data(Qt::UserRole).toInt() == keep)
+            fList->setCurrentRow(row);
     QApplication::restoreOverrideCursor();
+}
+
+int TWrldMapObjects::entryIndex(int row) const
+{
+    const QListWidgetItem *item = fList->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
 TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
@@ -477,32 +506,40 @@ TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
                                            : nullptr;
 }
 
-void TWrldMapObjects::ClickEntry(int row)
+void TWrldMapObjects::showEntry(int row, bool locate)
 {
     TGeoDataObject *o = EntryObject(row);
     if (!o)
         return;
-    fList->setCurrentRow(row);
     fMap.LayerStore().SetSelected(o);
-    fMap.LocateToObject(*o);
-    fEntryText = fList->item(row)->text();
-    fEntryIndex = row;
+    if (locate)
+        fMap.LocateToObject(*o);
 }
 
 void TWrldMapObjects::EditEntry()
 {
     try {
-        TGeoDataObject *o = EntryObject(fEntryIndex);
+        const int row = fList->currentRow();
+        TGeoDataObject *o = EntryObject(row);
         if (!o)
             return;
         TEditGeoObjDlg dialog(fMap, o, ScreenRectOf(this), this);
-        if (ExecModalDialog(dialog) != QDialog::Rejected && dialog.Object())
-            fMap.LocateToObject(*dialog.Object());
-        const int index = fEntryIndex;
+        const bool cancelled = ExecModalDialog(dialog) == QDialog::Rejected;
         RefreshLayers();
-        refillList();
-        if (index < fList->count())
-            fList->setCurrentRow(index);
+        TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText());
+        if (dialog.Object() && layer && layer->Objects) {
+            // the object edited (or made by "New") stays highlighted
+            refillList(layer->Objects->IndexOfObject(dialog.Object()));
+            showEntry(fList->currentRow(), !cancelled);
+        } else {
+            // deleted: the entry that took its place
+            refillList(-1);
+            {
+                const QSignalBlocker quiet(fList);
+                fList->setCurrentRow(std::min(row, fList->count() - 1));
+            }
+            showEntry(fList->currentRow(), false);
+        }
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }
@@ -513,16 +550,18 @@ void TWrldMapObjects::SortList()
     fSorted = true;
     fList->setSortingEnabled(true);
     fList->sortItems();
+    // the entry highlighted stays in sight at its new place, below the search field that takes its room
     fSearch->show();
+    layout()->activate();
+    if (QListWidgetItem *current = fList->currentItem())
+        fList->scrollToItem(current);
 }
 
 void TWrldMapObjects::Search(const QString &text)
 {
-    // the first entry that does not sort before the typed text, by the current language's order
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // the first entry that does not sort before the typed text, in the order the list is sorted by
     for (int i = 0; i < fList->count(); ++i)
-        if (collator.compare(fList->item(i)->text().left(text.size()), text) >= 0) {
+        if (tnk::jet::compareJetText(fList->item(i)->text().left(text.size()), text) >= 0) {
             fList->scrollToItem(fList->item(i), QAbstractItemView::PositionAtTop);
             return;
         }
@@ -574,7 +613,7 @@ void TWrldMapObjects::ImportFile()
     } catch (const std::exception &e) {
         ShowErrorMessage(QString::fromStdString(e.what()), this);
     }
-    refillList();
+    refillList(entryIndex(fList->currentRow()));
     fMap.RequestRedraw();
 }
 
@@ -586,8 +625,6 @@ void TWrldMapObjects::changeEvent(QEvent *event)
     RefreshLayers();
     if (fSorted)
         Search(fSearch->text());
-    else if (fEntryIndex >= 0 && fEntryIndex < fList->count())
-        fList->setCurrentRow(fEntryIndex);
 }
 
 void TWrldMapObjects::closeEvent(QCloseEvent *event)

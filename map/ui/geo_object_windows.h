@@ -87,7 +87,6 @@ public:
 
     void RefreshLayers();
     void ChooseLayer(const QString &name);
-    void ClickEntry(int row);
     void EditEntry();
     void SortList();
     void Search(const QString &text);
@@ -102,7 +101,11 @@ protected:
 
 private:
     QString fileName() const;
-    void refillList();
+    // The layer's objects listed again; the one at layer index `keep` highlighted (none with -1).
+    void refillList(int keep);
+    int entryIndex(int row) const;
+    // The entry's object becomes the map's selected one, and the map centres on it when asked.
+    void showEntry(int row, bool locate);
 
     TGlobe4 &fMap;
     QComboBox *fLayer = nullptr;
@@ -112,7 +115,5 @@ private:
     QLineEdit *fFile = nullptr;
     QCheckBox *fDecimal = nullptr;
     QWidget *fEdit = nullptr;
-    QString fEntryText;
-    int fEntryIndex = -1;
     bool fSorted = false;
 };

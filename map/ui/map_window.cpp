@@ -306,8 +306,9 @@ void TMapForm::buildControls()
     for (const auto &b : buttons) {
         auto *button = new QToolButton(panel);
         button->setObjectName(QString::fromLatin1(b.name));
+        // The button's own text would give way to the action's at its next change of state.
+        b.action->setIconText(TranslateText(QString::fromUtf8(b.text)));
         button->setDefaultAction(b.action);
-        button->setText(TranslateText(QString::fromUtf8(b.text)));
         row->addWidget(button);
         fButtons[i++] = button;
     }
@@ -566,7 +567,7 @@ void TMapForm::zoomBy(double factor)
 void TMapForm::SetWindowStyle(bool standalone)
 {
     fStandalone = standalone;
-    fStyleAction->setText(TranslateText(standalone ? S("Child Window") : S("Standalone Window")));
+    SetNativeText(fStyleAction, standalone ? S("Child Window") : S("Standalone Window"));
     SetFreeWindow(this, standalone);
     fIni->WriteBool(S("WindowStyle"), standalone);
 }
@@ -684,7 +685,8 @@ TMapForm *OpenMapWindow(const QString &configName)
         return w;
     }
     auto *window = new TMapForm(nextConfigName());
-    SetFreeWindow(window, window->WindowStyle());
+    // The stored style with its menu caption: a map opened free offers to go back into the main window.
+    window->SetWindowStyle(window->WindowStyle());
     return window;
 }
 

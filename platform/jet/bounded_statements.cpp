@@ -454,9 +454,14 @@ void throwEngineError(sqlite3 *db, const QString &sql, int code)
     throw error;
 }
 
+bool isHeld(sqlite3 *db)
+{
+    return db && held().count(db);
+}
+
 void refuseWhileHeld(sqlite3 *db)
 {
-    if (db && held().count(db))
+    if (isHeld(db))
         throw DbError(QStringLiteral("The database is busy with a long statement."));
 }
 

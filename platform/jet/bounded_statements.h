@@ -86,6 +86,7 @@ QString engineMessage(sqlite3 *db);
 // The file of the handle's main database; empty for none or a database in memory.
 QString mainFileOf(sqlite3 *db);
 void refuseWhileHeld(sqlite3 *db);
+bool isHeld(sqlite3 *db);
 // The connection closes: its guard lets go of it.
 void forgetGuardOf(sqlite3 *db);
 // The name of the file-system layer that counts the engine's temporary files.

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <map>
@@ -64,6 +65,8 @@ QString plainTypeName(const QString &declared)
 const char *const kLinkTable = "MSysTnkLinks";
 const char *const kQueryTable = "MSysTnkQueries";
 constexpr int kCacheLimit = 200;
+// How long a statement waits for a file that another program holds.
+constexpr int kBusyWait = 5000;
 
 QString utf8(const char *s)
 {
@@ -326,13 +329,31 @@ Params &Params::add(const QVariant &positionalValue)
 
 // ---- Query ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The statements of this thread that hold a file between their rows.
+std::vector<Query *> &pausedReaders()
+{
+    thread_local std::vector<Query *> readers;
+    return readers;
+}
+
+} // namespace
+
 Query::Query(Query &&other) noexcept
     : m_statement(std::move(other.m_statement)), m_cache(other.m_cache), m_sql(std::move(other.m_sql)),
       m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)), m_current(other.m_current),
-      m_forgotten(other.m_forgotten), m_keepRows(other.m_keepRows), m_done(other.m_done)
+      m_forgotten(other.m_forgotten), m_keepRows(other.m_keepRows), m_done(other.m_done),
+      m_onRow(other.m_onRow), m_ahead(other.m_ahead), m_aheadRows(std::move(other.m_aheadRows)),
+      m_aheadAt(other.m_aheadAt), m_aheadError(std::move(other.m_aheadError))
 {
+    if (other.m_tracked) {
+        other.untrack();
+        track();
+    }
     other.m_cache = nullptr;
     other.m_done = true;
+    other.m_ahead = false;
 }
 
 Query &Query::operator=(Query &&other) noexcept
@@ -348,8 +369,18 @@ Query &Query::operator=(Query &&other) noexcept
         m_forgotten = other.m_forgotten;
         m_keepRows = other.m_keepRows;
         m_done = other.m_done;
+        m_onRow = other.m_onRow;
+        m_ahead = other.m_ahead;
+        m_aheadRows = std::move(other.m_aheadRows);
+        m_aheadAt = other.m_aheadAt;
+        m_aheadError = std::move(other.m_aheadError);
+        if (other.m_tracked) {
+            other.untrack();
+            track();
+        }
         other.m_cache = nullptr;
         other.m_done = true;
+        other.m_ahead = false;
     }
     return *this;
 }
@@ -359,8 +390,27 @@ Query::~Query()
     release();
 }
 
+void Query::track()
+{
+    if (!m_tracked) {
+        pausedReaders().push_back(this);
+        m_tracked = true;
+    }
+}
+
+void Query::untrack()
+{
+    if (!m_tracked)
+        return;
+    auto &readers = pausedReaders();
+    readers.erase(std::remove(readers.begin(), readers.end(), this), readers.end());
+    m_tracked = false;
+}
+
 void Query::release()
 {
+    untrack();
+    m_onRow = false;
     if (m_statement) {
         if (m_cache)
             m_cache->give(std::move(m_statement));
@@ -373,39 +423,143 @@ void Query::release()
     }
 }
 
+int Query::step()
+{
+    refuseWhileHeld(sqlite3_db_handle(m_statement->stmt));
+    m_stepping = true;
+    const int rc = sqlite3_step(m_statement->stmt);
+    m_stepping = false;
+    m_onRow = rc == SQLITE_ROW;
+    return rc;
+}
+
 bool Query::next()
 {
-    if (m_done || !m_statement)
+    if (m_ahead) {
+        if (!nextAhead())
+            return false;
+    } else if (m_done || !m_statement) {
         return false;
-    refuseWhileHeld(sqlite3_db_handle(m_statement->stmt));
-    const int rc = sqlite3_step(m_statement->stmt);
-    if (rc == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(int(m_columns.size()));
-        for (int i = 0; i < int(m_columns.size()); ++i)
-            row << columnValue(m_statement->stmt, i);
-        if (!m_keepRows && !m_rows.empty()) {
-            m_forgotten += int(m_rows.size());
-            m_rows.clear();
-        }
-        m_rows.push_back(std::move(row));
-        m_current = rowCount() - 1;
-        return true;
+    } else if (const int rc = step(); rc != SQLITE_ROW) {
+        finish(rc);
+        return false;
     }
-    finish(rc);
-    return false;
+    QVariantList row;
+    row.reserve(int(m_columns.size()));
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        row << (m_ahead ? aheadValue(i) : columnValue(m_statement->stmt, i));
+    if (!m_keepRows && !m_rows.empty()) {
+        m_forgotten += int(m_rows.size());
+        m_rows.clear();
+    }
+    m_rows.push_back(std::move(row));
+    m_current = rowCount() - 1;
+    return true;
 }
 
 bool Query::advance()
 {
+    if (m_ahead)
+        return nextAhead();
     if (m_done || !m_statement)
         return false;
-    refuseWhileHeld(sqlite3_db_handle(m_statement->stmt));
-    const int rc = sqlite3_step(m_statement->stmt);
+    const int rc = step();
     if (rc == SQLITE_ROW)
         return true;
     finish(rc);
     return false;
+}
+
+bool Query::nextAhead()
+{
+    if (++m_aheadAt < int(m_aheadRows.size()))
+        return true;
+    m_ahead = false;
+    m_aheadRows.clear();
+    m_aheadAt = -1;
+    m_done = true;
+    if (m_aheadError)
+        std::rethrow_exception(std::exchange(m_aheadError, nullptr));
+    return false;
+}
+
+bool Query::letGo()
+{
+    if (m_ahead || m_done || !m_statement || m_stepping)
+        return false;
+    sqlite3_stmt *stmt = m_statement->stmt;
+    sqlite3 *db = sqlite3_db_handle(stmt);
+    // Never stepped, or its connection inside a statement that lets the program run meanwhile.
+    if (!sqlite3_stmt_busy(stmt) || isHeld(db))
+        return false;
+    const auto rowOf = [&] {
+        std::vector<AheadCell> row(m_columns.size());
+        for (int i = 0; i < int(row.size()); ++i) {
+            const RawCell cell = rawCell(i);
+            row[size_t(i)] = {cell.kind, cell.integer, cell.real, cell.bytes.toByteArray()};
+        }
+        return row;
+    };
+    std::vector<std::vector<AheadCell>> rows;
+    // The row reached stays readable: a reader may write between reading its rows.
+    if (m_onRow)
+        rows.push_back(rowOf());
+    int rc = SQLITE_ROW;
+    m_stepping = true;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        rows.push_back(rowOf());
+    m_stepping = false;
+    if (rc != SQLITE_DONE) {
+        try {
+            throwEngineError(db, m_sql, rc);
+        } catch (...) {
+            m_aheadError = std::current_exception();
+        }
+    }
+    const bool onRow = m_onRow;
+    release();
+    m_ahead = true;
+    m_aheadRows = std::move(rows);
+    m_aheadAt = onRow ? 0 : -1;
+    return true;
+}
+
+int Query::letGoOfPausedReaders(sqlite3 *waiting)
+{
+    int count = 0;
+    // A reader let go leaves the list.
+    const std::vector<Query *> readers = pausedReaders();
+    for (Query *q : readers)
+        if (q->m_statement && sqlite3_db_handle(q->m_statement->stmt) != waiting && q->letGo())
+            ++count;
+    return count;
+}
+
+const Query::AheadCell *Query::aheadCell(int column) const
+{
+    if (!m_ahead || m_aheadAt < 0 || m_aheadAt >= int(m_aheadRows.size()) || column < 0 ||
+        column >= columnCount())
+        return nullptr;
+    return &m_aheadRows[size_t(m_aheadAt)][size_t(column)];
+}
+
+QVariant Query::aheadValue(int column) const
+{
+    const AheadCell *cell = aheadCell(column);
+    if (!cell)
+        return {};
+    switch (cell->kind) {
+    case RawKind::Integer:
+        return QVariant(qlonglong(cell->integer));
+    case RawKind::Real:
+        return QVariant(cell->real);
+    case RawKind::Text:
+        return QVariant(QString::fromUtf8(cell->bytes));
+    case RawKind::Blob:
+        return QVariant(cell->bytes);
+    default:
+        return {};
+    }
 }
 
 void Query::finish(int rc)
@@ -457,6 +611,10 @@ QByteArrayView RawBytesOf(sqlite3_stmt *stmt, int column, int type)
 
 Query::RawKind Query::rawKind(int column) const
 {
+    if (m_ahead) {
+        const AheadCell *cell = aheadCell(column);
+        return cell ? cell->kind : RawKind::Null;
+    }
     if (!m_statement || column < 0 || column >= columnCount())
         return RawKind::Null;
     return RawKindOf(sqlite3_column_type(m_statement->stmt, column));
@@ -464,16 +622,34 @@ Query::RawKind Query::rawKind(int column) const
 
 qint64 Query::rawInteger(int column) const
 {
+    if (m_ahead) {
+        const AheadCell *cell = aheadCell(column);
+        return !cell                            ? 0
+               : cell->kind == RawKind::Real    ? qint64(cell->real)
+               : cell->kind == RawKind::Integer ? cell->integer
+                                                : cell->bytes.toLongLong();
+    }
     return m_statement ? sqlite3_column_int64(m_statement->stmt, column) : 0;
 }
 
 double Query::rawReal(int column) const
 {
+    if (m_ahead) {
+        const AheadCell *cell = aheadCell(column);
+        return !cell                            ? 0
+               : cell->kind == RawKind::Real    ? cell->real
+               : cell->kind == RawKind::Integer ? double(cell->integer)
+                                                : cell->bytes.toDouble();
+    }
     return m_statement ? sqlite3_column_double(m_statement->stmt, column) : 0;
 }
 
 QByteArrayView Query::rawBytes(int column) const
 {
+    if (m_ahead) {
+        const AheadCell *cell = aheadCell(column);
+        return cell ? QByteArrayView(cell->bytes) : QByteArrayView();
+    }
     if (!m_statement)
         return {};
     sqlite3_stmt *stmt = m_statement->stmt;
@@ -483,6 +659,11 @@ QByteArrayView Query::rawBytes(int column) const
 Query::RawCell Query::rawCell(int column) const
 {
     RawCell cell;
+    if (m_ahead) {
+        if (const AheadCell *ahead = aheadCell(column))
+            cell = {ahead->kind, ahead->integer, ahead->real, QByteArrayView(ahead->bytes)};
+        return cell;
+    }
     if (!m_statement || column < 0 || column >= columnCount())
         return cell;
     // The cell's value is fetched once; each sqlite3_column_* call would fetch it again. The handle is
@@ -513,6 +694,8 @@ Query::RawCell Query::rawCell(int column) const
 
 QVariant Query::rawValue(int column) const
 {
+    if (m_ahead)
+        return aheadValue(column);
     if (!m_statement || column < 0 || column >= columnCount())
         return {};
     return columnValue(m_statement->stmt, column);
@@ -792,6 +975,27 @@ void Connection::fail(const QString &context, const QString &sql) const
     throw error;
 }
 
+void Connection::setBusyWait(int milliseconds)
+{
+    m_busyWait = milliseconds;
+    sqlite3_busy_handler(m_db, milliseconds > 0 ? &Connection::onBusy : nullptr, this);
+}
+
+int Connection::onBusy(void *self, int count)
+{
+    const auto *connection = static_cast<Connection *>(self);
+    // The file is mostly held by a reader of this program paused between rows (a view reading as it
+    // scrolls): it lets go at once, on the same thread, where waiting would only wait for the time.
+    if (count == 0 && Query::letGoOfPausedReaders(connection->m_db) > 0)
+        return 1;
+    // Another program's hold is waited for as the engine's own timeout waits.
+    constexpr int kStep = 10;
+    if (count * kStep >= connection->m_busyWait)
+        return 0;
+    sqlite3_sleep(kStep);
+    return 1;
+}
+
 void Connection::ensureOpen() const
 {
     if (!m_db)
@@ -835,7 +1039,7 @@ void Connection::open(const QString &fileName, OpenMode mode)
         // a double-quoted name is always a name: an unknown one must fail, not turn into a text
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
+        setBusyWait(kBusyWait);
         // A log view reads every QSO with its call-book and QTH rows, which lie scattered over the file:
         // through the engine's small default page cache each such row costs a read call. Mapped, the
         // pages are read from the system's file cache directly (and are the system's to reclaim). Also
@@ -902,13 +1106,13 @@ void Connection::open(const QString &fileName, OpenMode mode)
             if (Impl::rows(*this,
                            QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_stat1'"))
                     .empty()) {
-                sqlite3_busy_timeout(m_db, 0); // a file busy elsewhere is not waited for
+                setBusyWait(0); // a file busy elsewhere is not waited for
                 try {
                     optimize();
                 } catch (const DbError &) {
                     // a file busy elsewhere: the statistics only speed queries up and come at close
                 }
-                sqlite3_busy_timeout(m_db, 5000);
+                setBusyWait(kBusyWait);
             }
         }
     } catch (...) {
@@ -924,7 +1128,7 @@ void Connection::close()
     if (!m_readOnly && !m_inTransaction) {
         // the planner's statistics of the tables this session's queries used, where they are missing or
         // old (SQLite's advice for every close); a failure (a busy file) loses nothing
-        sqlite3_busy_timeout(m_db, 0);
+        setBusyWait(0);
         sqlite3_exec(m_db, "PRAGMA optimize", nullptr, nullptr, nullptr);
     }
     forgetGuardOf(m_db);
@@ -1434,6 +1638,7 @@ Query Connection::query(const QString &jetSql, const Params &params)
         q.m_columns.push_back(std::move(c));
     }
     q.m_statement = std::move(s);
+    q.track();
     return q;
 }
 
@@ -2131,6 +2336,7 @@ Query Connection::runProcedure(const QString &name, const Params &params)
         q.m_columns.push_back(std::move(c));
     }
     q.m_statement = std::move(s);
+    q.track();
     return q;
 }
 

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <exception>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -73,7 +74,9 @@ struct ResultColumn {
 // fetchAll() reads the rest. Values: QVariant of qlonglong, double, QString, QByteArray, or null
 // (QVariant() of no type). Dates come as the Jet date number (double); use dateTime() to convert.
 // A Query keeps its statement busy until it is destroyed or fully read; destroy it before closing the
-// connection.
+// connection. Paused between rows, it holds the read lock of the files it reads: when a write of another
+// connection waits for one of them, the rows left are read ahead and the statement is given back, so
+// that a reader left open (a view that reads as it scrolls) never fails a write.
 class Query {
 public:
     Query(Query &&other) noexcept;
@@ -136,6 +139,28 @@ private:
     void release();
     // The statement ran out (SQLITE_DONE) or failed: the query is done, its statement given back.
     void finish(int rc);
+    int step();
+    // A writer of another connection waits for the file this statement reads: the rows left are read
+    // ahead and the statement is given back with its lock. False when it cannot be now (never stepped,
+    // done, in a step, its connection in a statement's window).
+    bool letGo();
+    // Lets go of every statement of this thread paused between rows on another connection than the
+    // waiting one; the number let go.
+    static int letGoOfPausedReaders(sqlite3 *waiting);
+    // Moves on to the next row read ahead; false (and done) after the last.
+    bool nextAhead();
+    void track();
+    void untrack();
+
+    // A cell of a row read ahead, kept as the engine gave it.
+    struct AheadCell {
+        RawKind kind = RawKind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    QVariant aheadValue(int column) const;
+    const AheadCell *aheadCell(int column) const;
 
     std::unique_ptr<CachedStatement> m_statement; // null once every row is read
     StatementCache *m_cache = nullptr;
@@ -146,6 +171,14 @@ private:
     int m_forgotten = 0; // rows read and dropped without keepRows
     bool m_keepRows = true;
     bool m_done = false;
+    bool m_onRow = false;    // the statement stands on a row
+    bool m_stepping = false; // inside the engine's step
+    bool m_tracked = false;  // among the statements a waiting writer may let go
+    // Once let go: the row it stood on (first, when it stood on one) and the rows after it.
+    bool m_ahead = false;
+    std::vector<std::vector<AheadCell>> m_aheadRows;
+    int m_aheadAt = -1;
+    std::exception_ptr m_aheadError; // the failure that ended the reading ahead, met after the rows
 };
 
 // One column of a table as the catalogue reports it.
@@ -333,8 +366,12 @@ private:
     void bindAll(CachedStatement &statement, const Params &params);
     void ensureOpen() const;
     [[noreturn]] void fail(const QString &context, const QString &sql = {}) const;
+    // How long a statement waits for a file another connection holds (0: not at all).
+    void setBusyWait(int milliseconds);
+    static int onBusy(void *self, int count);
 
     sqlite3 *m_db = nullptr;
+    int m_busyWait = 0;
     quint64 m_openSerial = 0;
     QString m_fileName;
     bool m_readOnly = false;

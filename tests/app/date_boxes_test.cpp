@@ -1,8 +1,14 @@
 // The date boxes of the program's windows, opened from the menu as the operator opens them, refuse a
 // day the month does not have alike: the message names what was typed, the box keeps the focus and the
-// value it held before.
+// value it held before. Every date box of every window takes a two-digit year as the year of the hundred
+// years around today.
 
 #include "program_fixture.h"
+#include "window_catalogue_fixture.h"
+
+#include "core/base/settings_file.h"
+#include "platform/dataset/widgets/date_typing.h"
+#include "qsl/lotw_helper.h"
 
 #include "support/widget_probe.h"
 
@@ -13,6 +19,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +116,146 @@ TEST_F(DateBoxes, EveryDateBoxRefusesADayTheMonthDoesNotHave)
         main->MdiArea()->closeAllSubWindows();
         QApplication::processEvents();
     }
+}
+
+// The parts of the date in the box's order, each ended by "." but the last; a time of day follows where
+// the box has one.
+QString shortYearKeys(const QDateTimeEdit *box, int day, int month, int shortYear)
+{
+    const QString format = box->displayFormat();
+    std::vector<std::pair<qsizetype, QString>> parts{
+        {format.indexOf(u'd'), QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'))},
+        {format.indexOf(u'M'), QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'))},
+        {format.indexOf(u'y'), QStringLiteral("%1").arg(shortYear, 2, 10, QLatin1Char('0'))}};
+    std::sort(parts.begin(), parts.end());
+    QStringList keys;
+    for (const auto &part : parts)
+        keys << part.second;
+    QString typed = keys.join(u'.');
+    if (format.contains(u'H') || format.contains(u'h'))
+        typed += QStringLiteral(" 12:00");
+    return typed;
+}
+
+// A box on a page the window shows by a tab of its own or by a step chosen in a list: the tabs and the
+// list's entries clicked one after another, as the operator looks for the field, until it shows.
+bool reveal(QWidget *window, QWidget *box)
+{
+    tnk::test::ShowPageOf(box);
+    const auto throughLists = [&] {
+        for (QTreeWidget *list : window->findChildren<QTreeWidget *>())
+            for (int i = 0; list->isVisible() && i < list->topLevelItemCount() && !box->isVisible(); ++i) {
+                tnk::test::MouseClick(list->viewport(), list->visualItemRect(list->topLevelItem(i)).center());
+                QApplication::processEvents();
+            }
+        return box->isVisible();
+    };
+    if (box->isVisible() || throughLists())
+        return true;
+    for (QTabBar *bar : window->findChildren<QTabBar *>())
+        for (int i = 0; bar->isVisible() && i < bar->count(); ++i) {
+            tnk::test::MouseClick(bar, bar->tabRect(i).center());
+            QApplication::processEvents();
+            if (box->isVisible() || throughLists())
+                return true;
+        }
+    return false;
+}
+
+class DateBoxesOfTheCatalogue : public tnk::test::WindowCatalogueTest {};
+
+// Every date box of every window of the catalogue, reached as the operator reaches it: "15.03.24" and
+// "01.01.99" (the parts in the box's order) are 15 March 2024 and 1 January 1999 once the box is left.
+TEST_F(DateBoxesOfTheCatalogue, EveryDateBoxTakesATwoDigitYearInTheHundredYearsAroundToday)
+{
+    using tnk::test::TCatalogueEntry;
+    using tnk::test::TOpenWindow;
+    PrepareLog();
+    // The QSO's date is typed with the clock stopped, as for a QSO of the past.
+    SettingsIni().WriteString("QSO_Edit", "RealTime", "0");
+    // LoTW set up (the own station signs nothing, the web login given), so that its window shows its
+    // steps rather than its configuration.
+    MainConnection().Execute("UPDATE MYQTH SET MY_LOTWSTATION = 'NONE'");
+    GetLOTWHelper(MainConnection(), SettingsIni(), ProgramValues()).SaveWebLogin("DL0TNK", "pw");
+    StartProgram(-1);
+    const int thisYear = QDate::currentDate().year();
+    ASSERT_LT(thisYear, 2049) << "1999 is no longer in the hundred years around today";
+    QStringList report;
+    QStringList checked;
+    QStringList readOnly;
+    for (const TCatalogueEntry &e : Catalogue()) {
+        QString failure;
+        const bool opened = OpenFromCatalogue(
+            e,
+            [&](TOpenWindow &w) {
+                if (!w.form)
+                    return;
+                QList<QPointer<QDateTimeEdit>> dateBoxes;
+                for (QDateTimeEdit *box : w.form->findChildren<QDateTimeEdit *>())
+                    if (box->displayedSections() & QDateTimeEdit::DateSections_Mask)
+                        dateBoxes << box;
+                if (auto *own = qobject_cast<QDateTimeEdit *>(w.form.data()))
+                    dateBoxes << own;
+                for (const QPointer<QDateTimeEdit> &box : dateBoxes) {
+                    if (!box)
+                        continue;
+                    const QString where = e.className + u' ' + box->objectName();
+                    const bool shown = reveal(w.form->window(), box);
+                    // A box that only shows a date (an own station's event) takes no typing.
+                    if (box->isReadOnly()) {
+                        readOnly << where;
+                        continue;
+                    }
+                    if (!shown || !box->isEnabled()) {
+                        report << where + QStringLiteral(": not reached (hidden or disabled)");
+                        continue;
+                    }
+                    checked << where;
+                    for (const auto &[keys, wanted] :
+                         {std::pair{shortYearKeys(box, 15, 3, 24), QDate(2024, 3, 15)},
+                          std::pair{shortYearKeys(box, 1, 1, 99), QDate(1999, 1, 1)}}) {
+                        const qsizetype told = BoxTexts().size();
+                        tnk::test::TypeInto(box, keys);
+                        if (box)
+                            KeyClick(box, Qt::Key_Tab);
+                        QApplication::processEvents();
+                        if (!box) {
+                            report << where + QStringLiteral(": gone while typed into");
+                            break;
+                        }
+                        if (tnk::dataset::ShownDate(box) != wanted || BoxTexts().size() != told)
+                            report << QStringLiteral("%1: \"%2\" gave %3 (%4)")
+                                          .arg(where, keys, box->text(), BoxTexts().mid(told).join(" | "));
+                    }
+                }
+            },
+            &failure);
+        if (!opened)
+            report << QStringLiteral("not opened: ") + failure;
+        CloseWindows();
+    }
+    EXPECT_TRUE(report.isEmpty()) << report.join(u'\n').toStdString();
+    // The boxes the program has: a window that loses its date box, or a box the walk no longer reaches,
+    // shows here.
+    checked.sort();
+    EXPECT_EQ(checked,
+              (QStringList{
+                  "TCtryTabForm TRDateEdit",     "TCtryTabForm dxprxfromEdit", "TCtryTabForm dxprxtoedit",
+                  "TDTSimulationForm dateEdit",  "TLOTWConvForm FromDateEdit", "TLOTWConvForm QslsSinceEdit",
+                  "TLOTWConvForm QsosSinceEdit", "TLOTWConvForm ToDateEdit",   "TMergeDBForm QSOFROM",
+                  "TMergeDBForm QSOto",          "TMyCondForm MY_END_Date",    "TMyCondForm MY_START_Date",
+                  "TPPChartForm DateEdit",       "TQSLEINGANG_New LDateEdit",  "TQSOEdit LDateEdit",
+                  "TQSOEdit LEQSLRDateEdit",     "TQSOEdit LEQSLSDateEdit",    "TQSOEdit LLOTWRDateEdit",
+                  "TQSOEdit LLOTWSDateEdit",     "TQSOEdit LQSLRDateEdit",     "TQSOEdit LQSLSDateEdit",
+                  "TQSOEdit NewQSOFrom",         "TQSOEdit NewQSOto",          "TSchedWindow SDateEdit",
+                  "TSchedWindow SEndDateEdit",   "TWIZQSLPrt1Form FromDate",   "TWIZQSLPrt1Form ToDate"}))
+        << checked.join(u'\n').toStdString();
+    // The own station's event shown beside its choice, never typed into.
+    readOnly.sort();
+    EXPECT_EQ(readOnly, (QStringList{"TMyCondSelectionDLGForm MY_END", "TMyCondSelectionDLGForm MY_START",
+                                     "TMyCondselectForm MY_END", "TMyCondselectForm MY_START",
+                                     "TTNKConvForm MY_END", "TTNKConvForm MY_START"}))
+        << readOnly.join(u'\n').toStdString();
 }
 
 } // namespace

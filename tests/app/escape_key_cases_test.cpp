@@ -30,6 +30,7 @@
 namespace {
 
 using tnk::test::ClassNameOf;
+using tnk::test::ShowPageOf;
 using tnk::test::TCatalogueEntry;
 using tnk::test::TOpenedAs;
 using tnk::test::TOpenWindow;
@@ -79,20 +80,6 @@ QWidget *fieldOf(QWidget *form)
     return form;
 }
 
-// The page holding the form brought to the front by a click on its tab, as the operator does.
-void showPageOf(QWidget *form)
-{
-    for (QWidget *w = form; w && !w->isWindow(); w = w->parentWidget()) {
-        auto *tabs =
-            qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-        if (!tabs || tabs->indexOf(w) < 0 || tabs->currentWidget() == w)
-            continue;
-        QTabBar *bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(w)).center());
-        QApplication::processEvents();
-    }
-}
-
 // What the operator sees as one window: the frame of an MDI child, else the window.
 QWidget *placeOf(QWidget *w)
 {
@@ -129,7 +116,7 @@ protected:
                 qobject_cast<QDialog *>(w.as == TOpenedAs::ModalDialog ? form.data() : w.host.data());
             dialog && w.runsModal)
             dialog->setModal(true);
-        showPageOf(form);
+        ShowPageOf(form);
         const bool hiddenBefore = form->isHidden();
         QPointer<QWidget> field = fieldOf(form);
         // The window deciding: the form base around the field, or the host it leaves the key to.

@@ -603,3 +603,40 @@ TEST_F(ThroughTheProgram, ABackupAfterAQSOIsNamedAfterTheOwnCallAndKeepsTheTyped
 }
 
 } // namespace
+
+namespace {
+
+// ---- the log reconnected ----------------------------------------------------------------------------
+
+// "DB Verbindung auffrischen" leaves the log open again at once: the information tables are listed
+// where they are assigned to fields and where they are edited, and the status line names the log's
+// version.
+TEST_F(ThroughTheProgram, RefreshingTheLogConnectionLeavesTheLogOpenForTheListsAfterIt)
+{
+    MainConnection().Execute("CREATE TABLE INF_ISLANDS (REF VARCHAR(10), NAME VARCHAR(40))");
+    OpenMainWindow();
+    MenuItem("DBVebindungauffrischen1")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(DBForm().MTNKDB->Connected());
+    EXPECT_TRUE(main->StatusLine()->text().endsWith(QStringLiteral(" DB-Version=0503")))
+        << main->StatusLine()->text().toStdString();
+    const auto listed = [](const char *window, const char *list) {
+        QStringList items;
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String(window) && w->isVisible())
+                if (auto *box = w->findChild<QComboBox *>(QString::fromLatin1(list)))
+                    for (int i = 0; i < box->count(); ++i)
+                        items << box->itemText(i);
+        return items;
+    };
+    MenuItem("InfoTabellenzuweisen1")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(listed("TInfoFldsDlg", "TableBox").contains("INF_ISLANDS"))
+        << listed("TInfoFldsDlg", "TableBox").join(", ").toStdString();
+    MenuItem("Bearbeiten1")->trigger();
+    EXPECT_TRUE(waitFor([&] { return listed("InfoEditDlg", "TabnameBox").contains("INF_ISLANDS"); }))
+        << listed("InfoEditDlg", "TabnameBox").join(", ").toStdString();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+}
+
+} // namespace

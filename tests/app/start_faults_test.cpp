@@ -17,6 +17,7 @@
 #include "core/shell/startup.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/messages.h"
+#include "country/country_db.h"
 #include "platform/jet/connection.h"
 #include "platform/messages/window_messages.h"
 #include "support/small_disk.h"
@@ -214,6 +215,22 @@ protected:
         item->trigger();
         QApplication::processEvents();
     }
+    // Optionen > Sprache, the language typed into the dialog's list and taken with Return.
+    void ChooseLanguage(const char *name)
+    {
+        onModal = [name](QDialog &dialog) {
+            auto *language = dialog.findChild<QComboBox *>();
+            if (dialog.objectName() != QLatin1String("LanguageDialog") || !language)
+                return int(QDialog::Rejected);
+            dialog.show();
+            language->setFocus();
+            KeyClicks(language, QString::fromLatin1(name));
+            KeyClick(language, Qt::Key_Return);
+            return dialog.result();
+        };
+        Menu("Language");
+        onModal = nullptr;
+    }
     // The classes of the windows open in the main window, sorted.
     QStringList OpenWindows() const
     {
@@ -330,6 +347,74 @@ TEST_F(StartsInProcess, ARestoredDesktopOfReadingWindowsStartsWithoutALockError)
         EXPECT_EQ(OpenWindows(), desktop);
         End();
     }
+}
+
+// The language chosen (Optionen > Sprache) while a log view the desktop brought back still reads its
+// 1,000 QSOs, scrolled part of the way: no lock error, the country database's language row is written,
+// the view's column heads read the new language, and the view reads on to its last QSO.
+TEST_F(StartsInProcess, TheLanguageChosenWhileARestoredLogViewReadsChangesEverywhere)
+{
+    Start();
+    ASSERT_TRUE(main->Initialized) << boxTexts().join(" | ").toStdString();
+    AddQSOs(*DBForm().MTNKDB, 1000);
+    Menu("GridWindowMnu");
+    Menu("SaveDesktopatExit");
+    ASSERT_TRUE(main->SaveDesktopAtExit);
+    End();
+
+    boxes.clear();
+    Start();
+    ASSERT_TRUE(main->Initialized) << boxTexts().join(" | ").toStdString();
+    ASSERT_EQ(OpenWindows(), QStringList{QStringLiteral("TGridLogWindow")});
+    QWidget *logView = FormRegistry().Forms().constLast();
+    auto *grid = logView->findChild<QTreeView *>();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    for (int page = 0; page < 3; ++page)
+        KeyClick(grid, Qt::Key_PageDown);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->model()->canFetchMore(QModelIndex())) << "the view read all its rows at once";
+
+    ChooseLanguage("English");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    ASSERT_NE(Dictionary(), nullptr);
+    EXPECT_EQ(Dictionary()->Language(), 0);
+    TZDQ_ADOConnection &country = *GetCtryDBForm().MCtryDB;
+    EXPECT_EQ(country.Scalar(QStringLiteral("SELECT [Language] FROM Language_Tab WHERE ID = 0")).toString(),
+              country.Scalar(QStringLiteral("SELECT ID FROM Language_Tab WHERE [Language] LIKE 'Eng%'"))
+                  .toString());
+    QStringList heads;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        heads << grid->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads.join(", "),
+              "QSO no., Call, Date, Time, Band, Mode, QRG, RST sent, RST rcvd, Name, QTH, DXCC, "
+              "QSL sent, QSL rcvd, Note");
+
+    KeyClick(grid, Qt::Key_End, QString(), Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 1000);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+}
+
+// Another program holds the country database while the language is chosen: the program takes the
+// language, and the message says what stays as it was.
+TEST_F(StartsInProcess, TheLanguageChosenWhileAnotherProgramHoldsTheCountryDatabaseSaysWhatStays)
+{
+    Start();
+    ASSERT_TRUE(main->Initialized) << boxTexts().join(" | ").toStdString();
+    tnk::jet::Connection other;
+    other.open(SettingsIni().ReadString(QStringLiteral("COMMON"), QStringLiteral("CTRYDB")));
+    other.beginTransaction();
+    other.scalar(QStringLiteral("SELECT count(*) FROM DXCC_Tab"));
+    ChooseLanguage("English");
+    other.rollback();
+    ASSERT_NE(Dictionary(), nullptr);
+    EXPECT_EQ(Dictionary()->Language(), 0);
+    EXPECT_EQ(main->MenuAction(QStringLiteral("Language"))->text(), QStringLiteral("&Language"));
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(boxTexts()[0].startsWith(
+        QStringLiteral("The country database goes on naming the countries in the previous language: ")))
+        << boxTexts()[0].toStdString();
 }
 
 // A database that fails in a step of the start is named in the message together with the step.

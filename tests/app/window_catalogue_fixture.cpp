@@ -134,6 +134,19 @@ QString ClassNameOf(const QObject *object)
     return name.split(QStringLiteral("::")).last();
 }
 
+void ShowPageOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        auto *tabs =
+            qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+        if (!tabs || tabs->indexOf(w) < 0 || tabs->currentWidget() == w)
+            continue;
+        QTabBar *bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(w)).center());
+        QApplication::processEvents();
+    }
+}
+
 QWidget *TOpenWindow::Placed() const
 {
     if (frame)

@@ -41,6 +41,10 @@ QList<TWindowClass> WindowClassesOfTheSources(const QString &root);
 // The source root of the program, as the tests were built from it.
 QString ProgramSourceRoot();
 
+// The page of every tab widget that holds the widget brought to the front by a click on its tab, as the
+// operator does.
+void ShowPageOf(QWidget *widget);
+
 // The name of an object's own class, without namespaces: "TGridlayoutDlg" for a tnk::grid::TGridlayoutDlg.
 QString ClassNameOf(const QObject *object);
 

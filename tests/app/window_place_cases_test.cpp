@@ -6,7 +6,10 @@
 #include "program_fixture.h"
 #include "window_choices.h"
 
+#include "cluster/agw_link.h"
+#include "cluster/packet_controller.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/shell/main_window.h"
 #include "map/globe_map.h"
 #include "map/layers.h"
@@ -23,8 +26,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -42,6 +50,14 @@ std::string rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
+
+// The windows that switch between a window of its own and a child of the main window: the menu item that
+// opens each and its item that switches it.
+const struct {
+    const char *item, *window, *command;
+} kSwitching[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"},
+                  {"DXDEMnu", "TDXDEForm", "Windowstylemnu"},
+                  {"PacketMonitorWindow1", "TPacketWindow", "Windowstylemnu"}};
 
 class WindowPlaceCases : public tnk::test::ProgramOnLogTest {
 protected:
@@ -89,6 +105,21 @@ protected:
         QTest::keyClick(field, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
+    // A packet engine set up as its settings dialog leaves it, so that the packet monitor opens.
+    static void packetEngineSetUp()
+    {
+        SettingsIni().WriteString("Packet", "Packet_Type", "PKTENG");
+        SettingsIni().WriteBool("Packet", "TCP", true);
+        SetCurrentPacketController(std::make_unique<TPKAGWTCP>(SettingsIni()));
+    }
+    // The window of its own of that name, or null.
+    static QWidget *freeWindow(const char *name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    }
     // Where the window's own area stands on the screen.
     static QRect onScreen(const QWidget *form)
     {
@@ -96,61 +127,113 @@ protected:
     }
 };
 
-// "Standalone Window" and back, twice, in the map and the DX spot window: the window stands where it
-// stood on the screen at the size it had, and back in the main window its frame is where and as large
-// as it was left. Closed as a window of its own, it opens as one again where it was left.
+// "Standalone Window" and back, twice, in the map, the DX spot window and the packet monitor: the window
+// stands where it stood on the screen at the size it had, and back in the main window its frame is where
+// and as large as it was left; also a frame smaller than its window's content asks for (as a place stored
+// smaller or a small main window leaves it). Closed as a window of its own, it opens as one again where
+// it was left, and its menu offers to take it back into the main window, which the item then does.
 TEST_F(WindowPlaceCases, AWindowMadeStandaloneAndBackKeepsItsPlaceAndSize)
 {
-    const struct {
-        const char *item, *window, *command;
-    } cases[] = {{"Landkarte1", "TMapForm", "StandaloneWindow"}, {"DXDEMnu", "TDXDEForm", "Windowstylemnu"}};
-    const auto freeWindow = [](const char *name) -> QWidget * {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QLatin1String(name))
-                return w;
-        return nullptr;
+    packetEngineSetUp();
+    const auto caption = [](QWidget *form, const char *command) {
+        auto *a = form->findChild<QAction *>(QString::fromLatin1(command));
+        return a ? a->text() : QStringLiteral("(no item)");
     };
-    for (const auto &c : cases) {
+    for (const auto &c : kSwitching)
+        for (const bool squeezed : {false, true}) {
+            SCOPED_TRACE(c.window);
+            SCOPED_TRACE(squeezed ? "squeezed" : "as a drag leaves it");
+            choose(c.item);
+            QMdiSubWindow *frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr);
+            QWidget *form = frame->widget();
+            // As a drag of its frame leaves it (no smaller than the window's tools and status bar need), or
+            // smaller than its content asks for.
+            const QSize least = frame->minimumSizeHint();
+            frame->setGeometry(QRect(QPoint(30, 50), squeezed ? QSize(640, 400)
+                                                              : QSize(std::max(least.width(), 900),
+                                                                      std::max(least.height(), 480))));
+            QApplication::processEvents();
+            const QRect left = frame->geometry();
+            const QRect formOnScreen = onScreen(form);
+            for (int trip = 1; trip <= 2; ++trip) {
+                SCOPED_TRACE(trip);
+                EXPECT_EQ(caption(form, c.command), "Standalone Window");
+                command(form, c.command);
+                ASSERT_EQ(freeWindow(c.window), form);
+                EXPECT_EQ(frameOf(c.window), nullptr);
+                EXPECT_EQ(caption(form, c.command), "Child Window");
+                EXPECT_EQ(form->geometry(), formOnScreen)
+                    << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
+                command(form, c.command);
+                frame = frameOf(c.window);
+                ASSERT_NE(frame, nullptr);
+                EXPECT_EQ(frame->geometry(), left)
+                    << rectText(frame->geometry()) << " left at " << rectText(left);
+                EXPECT_EQ(onScreen(form), formOnScreen);
+            }
+            if (squeezed) {
+                form->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+                continue;
+            }
+
+            command(form, c.command);
+            ASSERT_EQ(freeWindow(c.window), form);
+            form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
+            QApplication::processEvents();
+            const QRect free = form->geometry();
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            ASSERT_EQ(freeWindow(c.window), nullptr);
+            choose(c.item);
+            form = freeWindow(c.window);
+            ASSERT_NE(form, nullptr) << "not opened as a window of its own";
+            EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
+            EXPECT_EQ(caption(form, c.command), "Child Window");
+            command(form, c.command);
+            frame = frameOf(c.window);
+            ASSERT_NE(frame, nullptr) << "not taken back into the main window";
+            EXPECT_EQ(frame->widget(), form);
+            EXPECT_EQ(caption(form, c.command), "Standalone Window");
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+}
+
+// The item that switches a window between a window of its own and a child of the main window follows
+// each change of language, in both styles and in both directions.
+TEST_F(WindowPlaceCases, TheSwitchItemFollowsTheLanguageInBothStyles)
+{
+    packetEngineSetUp();
+    ASSERT_NE(Dictionary(), nullptr);
+    for (const auto &c : kSwitching) {
         SCOPED_TRACE(c.window);
         choose(c.item);
         QMdiSubWindow *frame = frameOf(c.window);
         ASSERT_NE(frame, nullptr);
         QWidget *form = frame->widget();
-        // As a drag of its frame leaves it: no smaller than the window's tools and status bar need.
-        const QSize least = frame->minimumSizeHint();
-        frame->setGeometry(QRect(30, 50, std::max(least.width(), 900), std::max(least.height(), 480)));
-        QApplication::processEvents();
-        const QRect left = frame->geometry();
-        const QRect formOnScreen = onScreen(form);
-        for (int trip = 1; trip <= 2; ++trip) {
-            SCOPED_TRACE(trip);
-            command(form, c.command);
-            ASSERT_EQ(freeWindow(c.window), form);
-            EXPECT_EQ(frameOf(c.window), nullptr);
-            EXPECT_EQ(form->geometry(), formOnScreen)
-                << rectText(form->geometry()) << " stood at " << rectText(formOnScreen);
-            command(form, c.command);
-            frame = frameOf(c.window);
-            ASSERT_NE(frame, nullptr);
-            EXPECT_EQ(frame->geometry(), left)
-                << rectText(frame->geometry()) << " left at " << rectText(left);
-            EXPECT_EQ(onScreen(form), formOnScreen);
-        }
-
+        auto *item = form->findChild<QAction *>(QString::fromLatin1(c.command));
+        ASSERT_NE(item, nullptr);
+        const auto in = [&](int language) {
+            Dictionary()->SetLanguage(language);
+            QApplication::processEvents();
+            return item->text();
+        };
+        EXPECT_EQ(in(0), "Stand-alone window");
+        EXPECT_EQ(in(-1), "Standalone Window");
         command(form, c.command);
-        ASSERT_EQ(freeWindow(c.window), form);
-        form->setGeometry(QRect(QPoint(200, 150), form->size() + QSize(20, 30)));
-        QApplication::processEvents();
-        const QRect free = form->geometry();
+        EXPECT_EQ(in(0), "Child Window");
+        command(form, c.command);
+        EXPECT_EQ(item->text(), "Stand-alone window");
+        EXPECT_EQ(in(-1), "Standalone Window");
+        EXPECT_EQ(in(0), "Stand-alone window");
+        in(-1);
         form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        ASSERT_EQ(freeWindow(c.window), nullptr);
-        choose(c.item);
-        form = freeWindow(c.window);
-        ASSERT_NE(form, nullptr) << "not opened as a window of its own";
-        EXPECT_EQ(form->geometry(), free) << rectText(form->geometry()) << " left at " << rectText(free);
-        form->close();
         QApplication::processEvents();
     }
 }
@@ -298,6 +381,90 @@ TEST_F(WindowPlaceCases, TheQsoWindowClosedMaximisedComesBackToItsNormalPlace)
     EXPECT_EQ(frame->geometry(), normal) << rectText(frame->geometry());
 }
 
+// The log view maximised, the statistics window (Ctrl+S, DXCC chosen, Return) and then the QSO window
+// (Ctrl+A) come up maximised and fill the main window's area, the one before behind them; restored,
+// each stands at the place it was left at.
+TEST_F(WindowPlaceCases, AWindowOpenedWhileTheActiveOneIsMaximisedComesUpMaximisedAndRestoresToItsPlace)
+{
+    tnk::test::DefineStatisticToChoose();
+    onModal = [](QDialog &dialog) {
+        auto *stats = dialog.findChild<QTreeView *>(QStringLiteral("StatView"));
+        auto *pages = dialog.findChild<QTabWidget *>(QStringLiteral("SelectionPage"));
+        auto *statPage = dialog.findChild<QWidget *>(QStringLiteral("StatisticTabSheet"));
+        if (!stats || !pages || !statPage) {
+            dialog.reject();
+            return dialog.result();
+        }
+        dialog.show();
+        QApplication::processEvents();
+        QTabBar *tabs = pages->tabBar();
+        tnk::test::MouseClick(tabs, tabs->tabRect(pages->indexOf(statPage)).center());
+        const QModelIndexList dxcc =
+            stats->model()->match(stats->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("DXCC"), 1,
+                                  Qt::MatchExactly | Qt::MatchRecursive);
+        if (dxcc.isEmpty()) {
+            dialog.reject();
+            return dialog.result();
+        }
+        stats->scrollTo(dxcc.front());
+        tnk::test::MouseClick(stats->viewport(), stats->visualRect(dxcc.front()).center());
+        QTest::keyClick(stats, Qt::Key_Return);
+        return dialog.result();
+    };
+    const struct {
+        const char *item, *window;
+        QRect place;
+    } windows[] = {{"GridWindowMnu", "TGridLogWindow", QRect(20, 10, 640, 420)},
+                   {"SatisticMnu", "TStatwinForm", QRect(300, 60, 720, 520)},
+                   {"QSOaddieren1", "TQSOEdit", QRect(120, 150, 800, 640)}};
+    // Each window left once at its place, which it comes back to.
+    std::map<QString, QRect> left;
+    for (const auto &w : windows) {
+        choose(w.item);
+        QMdiSubWindow *frame = frameOf(w.window);
+        ASSERT_NE(frame, nullptr) << w.window;
+        const QSize least = frame->minimumSizeHint();
+        frame->setGeometry(QRect(w.place.topLeft(), w.place.size().expandedTo(least)));
+        QApplication::processEvents();
+        left[QString::fromLatin1(w.window)] = frame->geometry();
+        if (&w != &windows[0])
+            frame->close();
+        QApplication::processEvents();
+    }
+    QMdiSubWindow *logView = frameOf("TGridLogWindow");
+    logView->showMaximized();
+    QApplication::processEvents();
+    const QRect whole(QPoint(0, 0), main->MdiArea()->viewport()->size());
+    const struct {
+        QKeyCombination key;
+        const char *window;
+    } opened[] = {{Qt::CTRL | Qt::Key_S, "TStatwinForm"}, {Qt::CTRL | Qt::Key_A, "TQSOEdit"}};
+    QWidget *field = logView->widget()->findChild<QAbstractItemView *>();
+    ASSERT_NE(field, nullptr);
+    for (const auto &o : opened) {
+        SCOPED_TRACE(o.window);
+        press(field, o.key);
+        QMdiSubWindow *frame = frameOf(o.window);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame);
+        EXPECT_TRUE(frame->isMaximized());
+        EXPECT_EQ(frame->geometry(), whole) << rectText(frame->geometry()) << " in " << rectText(whole);
+        // Its own title bar merged into the main window's: the window's whole area is its own.
+        EXPECT_EQ(frame->widget()->geometry().top(), frame->contentsRect().top());
+        field = frame->widget()->focusWidget() ? frame->widget()->focusWidget() : frame->widget();
+    }
+    frameOf("TQSOEdit")->showNormal();
+    QApplication::processEvents();
+    for (const auto &w : windows) {
+        QMdiSubWindow *frame = frameOf(w.window);
+        ASSERT_NE(frame, nullptr) << w.window;
+        EXPECT_FALSE(frame->isMaximized()) << w.window;
+        EXPECT_EQ(frame->geometry(), left[QString::fromLatin1(w.window)])
+            << w.window << " at " << rectText(frame->geometry()) << ", left at "
+            << rectText(left[QString::fromLatin1(w.window)]);
+    }
+}
+
 // The award statistic window opened from the menu stands inside the main window, and Alt+F from its
 // filter field opens its menu "&Funktionen".
 TEST_F(WindowPlaceCases, TheAwardStatisticWindowIsAChildOfTheMainWindowWithItsMenuOnAltF)
@@ -348,6 +515,67 @@ TEST_F(WindowPlaceCases, TheStatisticsWindowKeepsItsTablesAsTheyWereLeft)
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(control<QWidget>(frame->widget(), "StatPanel")->height(), left) << "opening " << opening;
     }
+}
+
+// A group view opened through its chooser by the name of a saved set reads the set and writes to its
+// default section: it stands at the set's place each time, however it was left, until the set is saved
+// again. A set saved without a place comes back where group views were left.
+TEST_F(WindowPlaceCases, AGroupViewOpenedByItsNameStandsAtItsSetsPlace)
+{
+    SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS1", "Evening");
+    SettingsIni().WriteString("GROUPVIEWS1", "FormClass", "TGroupView");
+    SettingsIni().WriteString("GROUPVIEWS1", "WindowPos", "600,380,30,40,2");
+    SettingsIni().WriteString("GROUPVIEWS", "GROUPVIEWS2", "Contest");
+    SettingsIni().WriteString("GROUPVIEWS2", "FormClass", "TGroupView");
+    QString wanted;
+    int chosen = 0;
+    onModal = [&](QDialog &dialog) {
+        auto *sets = dialog.findChild<QListWidget *>("SearchList");
+        const QList<QListWidgetItem *> found =
+            sets ? sets->findItems(wanted, Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (found.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.show();
+        QApplication::processEvents();
+        tnk::test::MouseClick(sets->viewport(), sets->visualItemRect(found.front()).center());
+        QTest::mouseClick(control<QPushButton>(&dialog, "OKBtn"), Qt::LeftButton);
+        ++chosen;
+        return dialog.result();
+    };
+    const auto openMoveAndClose = [&](const QString &set, const QRect &expected, const QRect &moveTo) {
+        wanted = set;
+        const int before = chosen;
+        choose("QSOGroupMnu");
+        EXPECT_EQ(chosen, before + 1);
+        QMdiSubWindow *frame = frameOf("TGroupView");
+        if (!frame) {
+            ADD_FAILURE() << set.toStdString() << " opened no group view";
+            return QRect();
+        }
+        EXPECT_EQ(frame->geometry(), expected)
+            << rectText(frame->geometry()) << " expected " << rectText(expected);
+        frame->setGeometry(moveTo);
+        QApplication::processEvents();
+        const QRect left = frame->geometry();
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(frameOf("TGroupView"), nullptr);
+        return left;
+    };
+    const QRect setPlace(40, 30, 600, 380);
+    QRect left;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        left = openMoveAndClose("Evening", setPlace,
+                                QRect(100 + 37 * opening, 80 + 23 * opening, 640 + 10 * opening, 400));
+        ASSERT_NE(left, setPlace);
+    }
+    // The set without a place stands where the last group view was left, and is left elsewhere in turn.
+    left = openMoveAndClose("Contest", left, QRect(220, 140, 520, 330));
+    openMoveAndClose("Contest", left, QRect(230, 150, 520, 330));
+    // The saved set still has its own place.
+    openMoveAndClose("Evening", setPlace, QRect(90, 70, 500, 300));
 }
 
 } // namespace

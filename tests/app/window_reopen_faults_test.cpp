@@ -1,26 +1,135 @@
-// Faults seen while walking window places: a window chosen again from the menu while it is open stays
-// behind the active one; the QSO window left maximised comes back normal; the import window opens at
-// the corner whatever place it was left at.
+// Faults seen while walking window places: a window chosen again from the menu or a button while it is
+// open stays behind the active one; the QSO window left maximised comes back normal; the import window
+// opens at the corner whatever place it was left at.
 
 #include "program_fixture.h"
+#include "window_catalogue_fixture.h"
 
 #include "convert/adif_reader.h"
 #include "convert/ui/import_window.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
 #include "core/shell/main_window.h"
-#include "qsl/ui/qsl_manager_calls_view.h"
+#include "logview/ui/log_view_window.h"
+#include "logview/ui/report_window.h"
+#include "platform/grid/widgets/grid_view.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <map>
 
 namespace {
+
+using tnk::test::ClassNameOf;
+using tnk::test::TCatalogueEntry;
+using tnk::test::TOpenedAs;
+using tnk::test::TOpenWindow;
+
+class WindowChosenAgain : public tnk::test::WindowCatalogueTest {
+protected:
+    // The class of the window the operator works in: the window of its own that is active, or else the
+    // main window's current frame (a modal dialog just closed leaves no active window here, where a
+    // window manager gives the activation back to the main window).
+    QString front()
+    {
+        QWidget *active = QApplication::activeWindow();
+        if (active && active != &Main())
+            return ClassNameOf(active);
+        QMdiSubWindow *sub = Main().MdiArea()->currentSubWindow();
+        return sub ? ClassNameOf(sub->widget()) : QString();
+    }
+    static bool settled(const std::function<bool()> &condition)
+    {
+        QDeadlineTimer deadline(2000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    // Another window of the menu opened over the open one, the main window the active one; then the
+    // window chosen again as it was chosen first. What went wrong, if anything.
+    QString chooseAgain(const TCatalogueEntry &e)
+    {
+        const QString name = e.className;
+        Choose(name == QLatin1String("TGridLogWindow") ? "QSOaddieren1" : "GridWindowMnu");
+        QApplication::setActiveWindow(&Main());
+        if (!settled([&] { return front() != name; }))
+            return QStringLiteral("still in front with another window opened over it");
+        e.open(*this);
+        QApplication::processEvents();
+        // The same window, or one made anew where choosing it again closes the open one.
+        if (!settled([&] { return front() == name; }))
+            return QStringLiteral("stays behind %1")
+                .arg(front().isEmpty() ? QStringLiteral("nothing") : front());
+        return {};
+    }
+};
+
+// Every window the menu or a button of another window opens and that stays open once opened, gone
+// behind another one and chosen again the same way: it is the window the operator works in, in the main
+// window or on the desktop. A window that shows only while its opening still runs (a progress, a
+// connection made) is no window chosen again.
+TEST_F(WindowChosenAgain, EveryWindowChosenAgainWhileBehindComesToTheFront)
+{
+    PrepareLog();
+    StartProgram(-1);
+    QStringList faults;
+    int chosen = 0;
+    // Windows that show again only by what made them show, with the reason.
+    const std::map<QString, const char *> notChosenAgain{
+        {QStringLiteral("Tsplashscreen"), "shown by the program's start only"},
+        {QStringLiteral("TAGWInitMsg"), "the wait for the packet engine's start, which is not started again"},
+        {QStringLiteral("TTraceForm"), "its check box shows it and, clicked again, closes it"},
+        {QStringLiteral("TWIZQSLPrt2Form"),
+         "the menu starts the wizard anew, whose print page opens its QSO group beside it and in front"},
+    };
+    for (const TCatalogueEntry &e : Catalogue()) {
+        if (notChosenAgain.count(e.className))
+            continue;
+        const auto check = [&] {
+            ++chosen;
+            if (const QString fault = chooseAgain(e); !fault.isEmpty())
+                faults << QStringLiteral("%1 (%2): %3").arg(e.className, e.how, fault);
+        };
+        // Seen while the opening ran: chosen again once the opening is over, if it is still open then.
+        bool opening = false;
+        TOpenWindow seen;
+        TCatalogueEntry once = e;
+        once.open = [&](tnk::test::WindowCatalogueTest &t) {
+            opening = true;
+            e.open(t);
+            opening = false;
+            if (seen.form && seen.form->isVisible())
+                check();
+        };
+        QString failure;
+        const bool opened = OpenFromCatalogue(
+            once,
+            [&](TOpenWindow &w) {
+                if (!w.form || w.form == &Main() ||
+                    (w.as != TOpenedAs::MdiChild && w.as != TOpenedAs::FreeWindow))
+                    return;
+                if (opening)
+                    seen = w;
+                else
+                    check();
+            },
+            &failure);
+        if (!opened)
+            faults << QStringLiteral("not opened: ") + failure;
+        CloseWindows();
+    }
+    EXPECT_GE(chosen, 40);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
 
 class WindowReopenFaults : public tnk::test::ProgramOnLogTest {
 protected:
@@ -48,28 +157,63 @@ protected:
     }
 };
 
-// Opened, another window opened over it, chosen again: it is the active window.
-TEST_F(WindowReopenFaults, AWindowChosenAgainComesToTheFront)
+// The report window, gone behind the main window, is filled and comes to the front by Ctrl+R (all QSOs)
+// and by Ctrl+Q (the QSOs chosen) pressed in a log view, each time.
+TEST_F(WindowReopenFaults, ReportsByCtrlRAndCtrlQFromALogViewComeToTheFront)
 {
+    for (int nr = 1; nr <= 2; ++nr)
+        MainConnection().Execute(
+            "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID, "
+            "L_MyQTHID, L_DATE, L_TIME) VALUES (:nr, :call, 1, 0, 1, 1, 1, #05/01/2024#, "
+            "#12:00:00#)",
+            {{"nr", nr}, {"call", QStringLiteral("DL%1AA").arg(nr)}});
     Open();
-    const std::pair<const char *, std::function<void()>> cases[] = {
-        {"TInfoFldsDlg", [&] { choose("InfoTabellenzuweisen1"); }},
-        {"TTXForm", [&] { choose("TransceiverInterface1"); }},
-        {"TQSLManagerform", [&] { choose("QSLManagerMnu"); }},
-        {"TQSLMgrsCallViewForm", [&] { ShowQSLManagerCalls(QStringLiteral("DL1ABC")); }},
-        {"TMapForm", [&] { choose("Landkarte1"); }},
+    choose("GridWindowMnu");
+    QMdiSubWindow *frame = frameOf(QStringLiteral("TGridLogWindow"));
+    ASSERT_NE(frame, nullptr);
+    auto *view = qobject_cast<TLogViewWindow *>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    QAbstractItemView *grid = view->GridControl()->View();
+    // The log view's grid with the focus, the main window the active one: the report window behind it.
+    const auto inTheLogView = [&] {
+        QApplication::setActiveWindow(main.get());
+        main->MdiArea()->setActiveSubWindow(frame);
+        grid->setFocus(Qt::MouseFocusReason);
+        QDeadlineTimer deadline(2000);
+        while ((QApplication::activeWindow() != main.get() || QApplication::focusWidget() != grid) &&
+               !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(QApplication::activeWindow(), main.get());
+        ASSERT_EQ(QApplication::focusWidget(), grid);
     };
-    for (const auto &[name, open] : cases) {
-        open();
-        choose("GridWindowMnu");
-        QMdiSubWindow *frame = frameOf(QString::fromLatin1(name));
-        ASSERT_NE(frame, nullptr) << name;
-        ASSERT_NE(main->MdiArea()->activeSubWindow(), frame) << name;
-        open();
-        QApplication::processEvents();
-        EXPECT_EQ(main->MdiArea()->activeSubWindow(), frame) << name << " stays behind";
-        main->MdiArea()->closeAllSubWindows();
-        QApplication::processEvents();
+    const auto frontAfter = [](const std::function<bool()> &shown) {
+        QDeadlineTimer deadline(2000);
+        while (!shown() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return shown();
+    };
+    const auto firstSource = [] {
+        auto *list = SharedReportForm()->findChild<QListWidget *>("DataSourceList");
+        return list && list->count() ? list->item(0)->text() : QString();
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        inTheLogView();
+        QTest::keyClick(grid, Qt::Key_R, Qt::ControlModifier);
+        ASSERT_NE(SharedReportForm(), nullptr);
+        EXPECT_TRUE(frontAfter([] { return QApplication::activeWindow() == SharedReportForm(); }))
+            << "Ctrl+R: the report window stays behind";
+        EXPECT_EQ(firstSource(), "ALL QSO's (entire Logbook)");
+
+        inTheLogView();
+        ASSERT_NE(QApplication::activeWindow(), SharedReportForm());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 1)).center());
+        QTest::keyClick(grid, Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_NE(SharedReportForm(), nullptr);
+        EXPECT_TRUE(frontAfter([] { return QApplication::activeWindow() == SharedReportForm(); }))
+            << "Ctrl+Q: the report window stays behind";
+        EXPECT_TRUE(firstSource().startsWith("QSO's selected in Window:")) << firstSource().toStdString();
     }
 }
 

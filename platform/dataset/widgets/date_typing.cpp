@@ -33,6 +33,19 @@ QTime WholeSeconds(const QTime &t)
 // first stands as typed until the year follows.
 const QDate kTypingBase(2000, 1, 1);
 
+// A year typed with one or two digits is read as short dates are read on the desktop: the year of
+// those last digits that lies in the hundred years around today, from 50 years before to 49 years
+// after (in 2026: 1976 to 2075, so 24 is 2024 and 99 is 1999).
+int FullYear(int shortYear, int thisYear)
+{
+    int year = thisYear - thisYear % 100 + shortYear;
+    if (year < thisYear - 50)
+        year += 100;
+    else if (year > thisYear + 49)
+        year -= 100;
+    return year;
+}
+
 bool IsDatePart(QDateTimeEdit::Section section)
 {
     return section == QDateTimeEdit::DaySection || section == QDateTimeEdit::MonthSection ||
@@ -232,10 +245,8 @@ bool TDateTimeTyping::Finish(QString *refusedText)
         (m_typedDay >= 0 || m_typedMonth >= 0 || m_typedYear >= 0 || m_monthByName)) {
         // Parts not typed keep what the box held before, or take today's when it was empty.
         const QDate shown = m_edit->date();
-        const QDate base = m_fromEmpty || !m_before.isValid()
-                               ? (Now ? Now() : QDateTime::currentDateTime()).date()
-                               : m_before.date();
-        const int year = m_typedYear >= 0 ? shown.year() : base.year();
+        const QDate base = m_fromEmpty || !m_before.isValid() ? Today() : m_before.date();
+        const int year = m_typedYear >= 0 ? m_typedYear : base.year();
         const int month = m_typedMonth >= 0 ? m_typedMonth : m_monthByName ? shown.month() : base.month();
         const int day = m_typedDay >= 0 ? m_typedDay : base.day();
         const QDate date(year, month, day);
@@ -335,7 +346,7 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
         // The calendar pops up on the current month when there is no date to show.
         if (event->type() == QEvent::Show && IsEmpty())
             if (QCalendarWidget *calendar = m_edit->calendarWidget()) {
-                const QDate today = (Now ? Now() : QDateTime::currentDateTime()).date();
+                const QDate today = Today();
                 calendar->setCurrentPage(today.year(), today.month());
             }
         return false;
@@ -406,6 +417,15 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
             if (empty)
                 return true;
+            // A digit of the year being typed taken back: the year stands for the digits left.
+            if (key->key() == Qt::Key_Backspace && !key->modifiers() && m_typing && !all &&
+                m_edit->currentSection() == QDateTimeEdit::YearSection &&
+                m_edit->currentSectionIndex() == m_digitSection && !m_sectionDigits.isEmpty()) {
+                m_sectionDigits.chop(1);
+                ShowTypedYear();
+                SelectSection(m_digitSection);
+                return true;
+            }
             // Ctrl+A belongs to a command of the program, so the box is emptied without selecting.
             if (key->modifiers() & Qt::ControlModifier) {
                 if (m_mayBeEmpty)
@@ -433,9 +453,8 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                 m_sectionDigits.clear();
                 return true;
             }
-            // A day or month of fewer digits ("1.3.2024") ends at its separator.
-            if (m_edit->currentSection() == QDateTimeEdit::DaySection ||
-                m_edit->currentSection() == QDateTimeEdit::MonthSection) {
+            // A day, month or year of fewer digits ("1.3.24 14:30") ends at its separator.
+            if (IsDatePart(m_edit->currentSection())) {
                 SelectSection(std::min(index + 1, m_edit->sectionCount() - 1));
                 return true;
             }
@@ -491,9 +510,15 @@ bool TDateTimeTyping::TypeDateDigit(QChar digit)
     m_sectionDigits += digit;
     const int value = m_sectionDigits.toInt();
     if (section == QDateTimeEdit::YearSection) {
-        // The box types the year itself; the day and month typed stand as typed beside it.
-        m_typedYear = value;
-        return false;
+        // Typed here too: the box itself takes a leading 0 for the year 0 and no digit after it, and
+        // keeps its earlier year for two digits. It shows the year the digits so far stand for.
+        if (m_sectionDigits.size() > 4) {
+            m_sectionDigits.chop(1);
+            return true;
+        }
+        ShowTypedYear();
+        SelectSection(m_sectionDigits.size() == 4 ? std::min(index + 1, m_edit->sectionCount() - 1) : index);
+        return true;
     }
     // Two digits, or one that no second can follow.
     const bool complete =
@@ -509,11 +534,30 @@ bool TDateTimeTyping::TypeDateDigit(QChar digit)
     return true;
 }
 
-void TDateTimeTyping::ShowTypedDate()
+QDate TDateTimeTyping::Today() const
+{
+    return (Now ? Now() : QDateTime::currentDateTime()).date();
+}
+
+void TDateTimeTyping::ShowTypedYear()
+{
+    if (m_sectionDigits.isEmpty()) {
+        m_typedYear = -1;
+        return;
+    }
+    const int value = m_sectionDigits.toInt();
+    m_typedYear = m_sectionDigits.size() <= 2 ? FullYear(value, Today().year()) : value;
+    // Three digits are on their way to four: the box goes on showing the year of the first two.
+    if (m_sectionDigits.size() != 3)
+        ShowTypedDate(m_typedYear);
+}
+
+void TDateTimeTyping::ShowTypedDate(int year)
 {
     // The box shows the nearest date it can hold; what was typed is judged as the box is left.
     const QDate shown = m_edit->date();
-    const int year = shown.year();
+    if (year < 1 || year > 9999)
+        year = shown.year();
     const int month = m_typedMonth >= 0 ? std::clamp(m_typedMonth, 1, 12) : shown.month();
     const int days = QDate(year, month, 1).daysInMonth();
     const int day = std::clamp(m_typedDay >= 0 ? m_typedDay : shown.day(), 1, days);

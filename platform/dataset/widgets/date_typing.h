@@ -4,7 +4,8 @@
 // it then shows nothing (its lowest value stands for "empty"). The first digit typed into an empty
 // box, or over its whole selected text, starts a new value in the box's own order of day, month and
 // year (a month shown by its name is typed as its number); sections left untyped take today's values
-// when the box is left. "." enters today (the
+// when the box is left. A year of one or two digits is the one in the hundred years around today (50
+// before to 49 after), as short dates are read on the desktop; four digits stand as typed. "." enters today (the
 // current time in a time box) unless a value is being typed, where it moves on like the separator.
 // Delete or Backspace over the whole text empties the box, and so does Ctrl+Delete or Ctrl+Backspace
 // anywhere in it. Date boxes keep their pop-up calendar,
@@ -83,7 +84,11 @@ private:
     bool LeaveEmpty(bool forward);
     bool NamedMonth() const;
     bool TypeDateDigit(QChar digit);
-    void ShowTypedDate();
+    // Shows the day and month typed so far, in the given year (the shown one when 0).
+    void ShowTypedDate(int year = 0);
+    // Reads the year from the digits typed into its part so far and shows it.
+    void ShowTypedYear();
+    QDate Today() const;
     QString TypedText(int year, int month, int day) const;
 
     QDateTimeEdit *m_edit;
@@ -93,7 +98,8 @@ private:
     QDateTime m_before;       // the value when the typing began; invalid: the box was empty
     int m_digitSection = -1;  // the part the last digit was typed into
     QString m_sectionDigits;  // the digits typed so far into that part
-    // Day, month and year as typed since the typing began; -1: not typed.
+    // Day, month and year as typed since the typing began (a year of two digits or less as it is
+    // read); -1: not typed.
     int m_typedDay = -1;
     int m_typedMonth = -1;
     int m_typedYear = -1;

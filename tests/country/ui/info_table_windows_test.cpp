@@ -2,6 +2,7 @@
 // field assignment, viewer and the update of call-based statistics.
 
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "core/db/data_module.h"
 #include "core/fixtures/log_db_fixture.h"
@@ -12,12 +13,15 @@
 #include "country/ui/info_viewer.h"
 #include "support/widget_probe.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,32 +95,31 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
     EXPECT_EQ(ShowInfoTableCreate(), w) << "one creation window at a time";
     auto *table = control<QComboBox>(w, "TabnameBox");
     auto *grid = control<QTableWidget>(w, "FldGrid");
-    table->setEditText(QStringLiteral("IOTA"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("IOTA"));
     EXPECT_EQ(table->currentText(), QStringLiteral("INF_IOTA"));
     EXPECT_EQ(w->Utility().TableName, QStringLiteral("INF_IOTA"));
 
-    // Names as typed, and the defaults of a row that is left half filled.
+    // Names as typed, and the defaults of a row that is left half filled (row r - 1 holds field r).
     const char *typed[] = {"IOTA", "my note", "note", "Rem_1"};
-    for (int r = 1; r <= 4; ++r) {
-        grid->setCurrentCell(r, 1);
-        grid->item(r, 1)->setText(QString::fromUtf8(typed[r - 1]));
+    for (int r = 0; r < 4; ++r) {
+        grid->setCurrentCell(r, 0);
+        grid->item(r, 0)->setText(QString::fromUtf8(typed[r]));
     }
-    grid->item(1, 2)->setText(QStringLiteral("Varchar"));
-    grid->item(1, 3)->setText(QStringLiteral("10"));
-    grid->setCurrentCell(5, 1);
-    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("mynote"));
-    EXPECT_EQ(cell(grid, 3, 1), QStringLiteral("[note]"));
-    EXPECT_EQ(cell(grid, 4, 1), QStringLiteral("Rem1"));
-    EXPECT_EQ(cell(grid, 2, 2) + cell(grid, 2, 3) + cell(grid, 2, 4), QStringLiteral("Char00"));
+    grid->item(0, 1)->setText(QStringLiteral("Varchar"));
+    grid->item(0, 2)->setText(QStringLiteral("10"));
+    grid->setCurrentCell(4, 0);
+    EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("mynote"));
+    EXPECT_EQ(cell(grid, 2, 0), QStringLiteral("[note]"));
+    EXPECT_EQ(cell(grid, 3, 0), QStringLiteral("Rem1"));
+    EXPECT_EQ(cell(grid, 1, 1) + cell(grid, 1, 2) + cell(grid, 1, 3), QStringLiteral("Char00"));
 
     write(QStringLiteral("iota.txt"), "EU-005;Great Britain's;x;y\r\n");
     typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/iota.txt"));
     control<QLineEdit>(w, "KeyFldEdt")->setText(QStringLiteral("1"));
     control<QComboBox>(w, "DelCharBox")->setEditText(QStringLiteral(";"));
-    for (int r = 2; r <= 4; ++r) {
-        grid->item(r, 2)->setText(QStringLiteral("Varchar"));
-        grid->item(r, 3)->setText(QStringLiteral("40"));
+    for (int r = 1; r < 4; ++r) {
+        grid->item(r, 1)->setText(QStringLiteral("Varchar"));
+        grid->item(r, 2)->setText(QStringLiteral("40"));
     }
     control<QPushButton>(w, "SQLBtn")->click();
     auto *memo = control<QPlainTextEdit>(w, "MemoView");
@@ -137,8 +140,8 @@ TEST_F(InfoWindowTest, CreationWindowAsANewUserTriesIt)
               QStringLiteral("x"));
 
     // Removing a table that is not there only says so.
-    table->setEditText(QStringLiteral("INF_NONE"));
-    emit table->lineEdit()->editingFinished();
+    TypeAndLeave(table, QStringLiteral("INF_NONE"));
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_NONE"));
     EXPECT_FALSE(control<QPushButton>(w, "DeleteTabBtn")->isEnabled());
     w->DeleteTable();
     EXPECT_EQ(boxes.back().text, QStringLiteral("Die Tabelle INF_NONE existiert nicht !"));
@@ -153,9 +156,10 @@ TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
     TInfoTableCreate *w = ShowInfoTableCreate();
     typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
     auto *grid = control<QTableWidget>(w, "FldGrid");
-    EXPECT_EQ(grid->rowCount(), 26);
-    EXPECT_EQ(cell(grid, 25, 1) + u',' + cell(grid, 25, 2), QStringLiteral("Extra,Integer"));
-    EXPECT_EQ(cell(grid, 2, 1), QStringLiteral("Name"));
+    EXPECT_EQ(grid->rowCount(), 25);
+    EXPECT_EQ(grid->model()->headerData(24, Qt::Vertical).toString(), QStringLiteral("25"));
+    EXPECT_EQ(cell(grid, 24, 0) + u',' + cell(grid, 24, 1), QStringLiteral("Extra,Integer"));
+    EXPECT_EQ(cell(grid, 1, 0), QStringLiteral("Name"));
     EXPECT_EQ(control<QComboBox>(w, "TabnameBox")->currentText(), QStringLiteral("INF_DOK"));
     EXPECT_EQ(control<QLineEdit>(w, "KeyFldEdt")->text(), QStringLiteral("1"));
     EXPECT_EQ(control<QComboBox>(w, "DelCharBox")->currentText(), QStringLiteral(";"));
@@ -164,7 +168,7 @@ TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
     answers = {TMsgBox::No};
     typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
     EXPECT_EQ(boxes.back().text, QStringLiteral("INFORELOAD"));
-    EXPECT_EQ(grid->rowCount(), 26);
+    EXPECT_EQ(grid->rowCount(), 25);
 
     w->resize(594, 389);
     const QImage shot = w->grab().toImage();
@@ -172,6 +176,146 @@ TEST_F(InfoWindowTest, LayoutFileFillsTheGridAndTheScreenshotShowsIt)
     ASSERT_TRUE(shot.save(file));
     EXPECT_GT(QFile(file).size(), 2000);
     EXPECT_GT(shot.width(), 500);
+}
+
+// The grid's headings, the corner over the numbers among them, read in the user's language, also after
+// a switch of language while the window is open.
+TEST_F(InfoWindowTest, TheGridIsHeadedInTheUsersLanguage)
+{
+    LoadDictionary(-1, QStringLiteral(TNK_DATA_SOURCE_DIR "/TARNWIK5.MLD"));
+    const struct {
+        int language;
+        const char *corner, *length;
+    } cases[] = {{0, "No.", "Field length:"}, {-1, "Nr.", "Feldl\u00e4nge:"}};
+    Dictionary()->SetLanguage(cases[0].language);
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    auto *corner = control<QAbstractButton>(grid, "FldGridCorner");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        Dictionary()->SetLanguage(c.language);
+        EXPECT_EQ(corner->text(), QString::fromUtf8(c.corner));
+        EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QString::fromUtf8(c.length));
+    }
+    Dictionary()->SetLanguage(-1);
+    UnloadDictionary();
+}
+
+// A row dragged by its number onto another place becomes the field of that place: the layout is written
+// in the order shown, and the numbers follow it. A column is widened by its heading's edge.
+TEST_F(InfoWindowTest, RowsDraggedByTheirNumbersAreSavedInTheOrderShown)
+{
+    write(QStringLiteral("dok.txt"), "A01;Aachen;1\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\nField3=Nr,Integer,0,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    w->resize(594, 389);
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+    typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    ASSERT_EQ(cell(grid, 2, 0), QStringLiteral("Nr"));
+    QHeaderView *rows = grid->verticalHeader();
+    QHeaderView *columns = grid->horizontalHeader();
+    ASSERT_TRUE(rows->isVisible() && columns->isVisible());
+
+    // field 3 dragged by its number above field 1
+    const auto rowMiddle = [rows](int logical) {
+        return QPoint(rows->width() / 2,
+                      rows->sectionViewportPosition(logical) + rows->sectionSize(logical) / 2);
+    };
+    MouseDrag(rows->viewport(), rowMiddle(2),
+              QPoint(rows->width() / 2, rows->sectionViewportPosition(0) + 2));
+    EXPECT_EQ(rows->visualIndex(2), 0) << "the row did not move";
+    QStringList shown, numbers;
+    for (int v = 0; v < 3; ++v) {
+        shown << cell(grid, rows->logicalIndex(v), 0);
+        numbers << grid->model()->headerData(rows->logicalIndex(v), Qt::Vertical).toString();
+    }
+    EXPECT_EQ(shown.join(u','), QStringLiteral("Nr,DOK,Name"));
+    EXPECT_EQ(numbers.join(u','), QStringLiteral("1,2,3"));
+
+    // "Feldlänge:" widened by the edge of its heading
+    const int before = columns->sectionSize(2);
+    const int edge = columns->sectionViewportPosition(2) + before - 1;
+    MouseDrag(columns->viewport(), QPoint(edge, columns->height() / 2),
+              QPoint(edge + 60, columns->height() / 2));
+    EXPECT_GE(columns->sectionSize(2), before + 50);
+
+    control<QPushButton>(w, "SQLBtn")->click();
+    QFile layout(data + QStringLiteral("/dok.LOT"));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(layout.readAll()),
+              QStringLiteral("Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=Nr,Integer,0,0\r\n"
+                             "Field2=DOK,Varchar,3,0\r\nField3=Name,Varchar,40,0\r\n"));
+    EXPECT_TRUE(control<QPlainTextEdit>(w, "MemoView")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral(
+                        "Create Table INF_DOK (\n    Nr  Integer NOT NULL\n    ,DOK  Varchar(3)")));
+
+    // the layout read back shows the fields in their new order, numbered from the top
+    answers = {TMsgBox::Yes};
+    typeInto(control<QLineEdit>(w, "SourceEdt"), data + QStringLiteral("/dok.txt"));
+    EXPECT_EQ(rows->visualIndex(2), 2);
+    EXPECT_EQ(cell(grid, 0, 0) + u',' + cell(grid, 1, 0) + u',' + cell(grid, 2, 0),
+              QStringLiteral("Nr,DOK,Name"));
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
+}
+
+// "Suchen..." on the file already in "Quelle:" reads its layout again once the operator agrees; a
+// cancelled file dialog changes nothing.
+TEST_F(InfoWindowTest, TheSameFileChosenAgainReloadsItsChangedLayout)
+{
+    const QString file = data + QStringLiteral("/dok.txt");
+    write(QStringLiteral("dok.txt"), "A01;Aachen\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    auto *grid = control<QTableWidget>(w, "FldGrid");
+    auto *search = control<QPushButton>(w, "SearchBt");
+    int dialogs = 0;
+    bool cancel = false;
+    // The file dialog as the operator uses it: the name given, then Return; or cancelled.
+    onModal = [&](QDialog &dialog) {
+        ++dialogs;
+        auto *chooser = qobject_cast<QFileDialog *>(&dialog);
+        EXPECT_NE(chooser, nullptr);
+        if (!chooser || cancel)
+            return int(QDialog::Rejected);
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(name, nullptr);
+        if (!name)
+            return int(QDialog::Rejected);
+        dialog.show();
+        // pasted: typed key by key, each "/" would take the dialog into that folder
+        type(name, file);
+        KeyClick(name, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Return did not choose the file";
+        dialog.hide();
+        return dialog.result();
+    };
+
+    MouseClick(search, search->rect().center());
+    ASSERT_EQ(dialogs, 1);
+    EXPECT_EQ(control<QLineEdit>(w, "SourceEdt")->text(), file);
+    EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("DOK"));
+    EXPECT_EQ(cell(grid, 1, 0), QString());
+    boxes.clear();
+
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\n");
+    cancel = true;
+    MouseClick(search, search->rect().center());
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(boxes.empty()) << "a cancelled dialog asked " << boxes.front().text.toStdString();
+    EXPECT_EQ(cell(grid, 1, 0), QString());
+
+    cancel = false;
+    answers = {TMsgBox::Yes};
+    MouseClick(search, search->rect().center());
+    EXPECT_EQ(dialogs, 3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().text, QStringLiteral("INFORELOAD"));
+    EXPECT_EQ(cell(grid, 1, 0) + u',' + cell(grid, 1, 2), QStringLiteral("Name,40"));
 }
 
 TEST_F(InfoWindowTest, EditorImportsExportsAndEditsAKeylessTable)
@@ -272,7 +416,7 @@ TEST_F(InfoWindowTest, CellListsStepWithTheArrowKeysAndFillTheCellOnlyWhenChosen
         int row, column;
     };
     const auto fields = [] { return Opened{ShowInfoFieldsDialog(), "TableBox", 0, 1}; }; // C_SP1
-    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 1, 2}; }; // field 1
+    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 0, 1}; }; // field 1
     const struct {
         std::function<Opened()> open;
         Take take;
@@ -309,7 +453,7 @@ TEST_F(InfoWindowTest, CellListsStepWithTheArrowKeysAndFillTheCellOnlyWhenChosen
         }
         KeyClick(keys, c.take == Tab ? Qt::Key_Tab : Qt::Key_Return);
         // Tab goes on to the next cell: the field list stands over the next field's table cell
-        const bool onNext = c.take == Tab && o.column == 1;
+        const bool onNext = c.take == Tab && std::string(o.box) == "TableBox";
         EXPECT_EQ(box->isVisible(), onNext) << where;
         if (onNext) {
             EXPECT_EQ(grid->currentRow(), o.row + 1) << where;
@@ -351,7 +495,7 @@ TEST_F(InfoWindowTest, CellListsOpenAgainOnTheSameCell)
         int row, column;
     };
     const auto fields = [] { return Opened{ShowInfoFieldsDialog(), "TableBox", 3, 1}; }; // C_SP4 on
-    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 2, 2}; }; // field 2
+    const auto types = [] { return Opened{ShowInfoTableCreate(), "FldTypBox1", 1, 1}; }; // field 2
     enum Again { Click, F2, Return, Space };
     const struct {
         std::function<Opened()> open;
@@ -361,14 +505,15 @@ TEST_F(InfoWindowTest, CellListsOpenAgainOnTheSameCell)
     int fieldRow = 0; // a field of its own for each case: the assignments outlive their window
     for (const auto &c : cases) {
         Opened o = c.open();
-        if (o.column == 1)
+        const bool fields = std::string(o.box) == "TableBox";
+        if (fields)
             o.row += fieldRow++;
         SCOPED_TRACE(std::string(o.box) + " opened again by " + std::to_string(int(c.again)));
         o.window->activateWindow();
         ASSERT_TRUE(waitFor([&] { return o.window->isActiveWindow(); }));
         auto *grid = control<QTableWidget>(o.window, "FldGrid");
         auto *box = control<QComboBox>(o.window, o.box);
-        if (o.column == 1) {
+        if (fields) {
             // the field list opens over the first field's cell, as wide as the cell once the window is laid
             // out
             const QRect first = grid->visualRect(grid->model()->index(0, 1));
@@ -443,7 +588,7 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
     typeKeys(QStringLiteral(";"));
     press(Qt::Key_Return);
     ASSERT_EQ(QApplication::focusWidget(), grid) << "Enter did not move on";
-    EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), 11) << "the grid starts on field 1's name";
+    EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), 0) << "the grid starts on field 1's name";
 
     // name, Tab, a type stepped to with the arrow key, Tab, length, Tab, decimals, Tab: on to the next
     // row's name
@@ -452,23 +597,23 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
         int typeSteps;
         const char *length, *type;
     } rows[] = {{"IOTA", 3, "10", "Varchar"}, {"Name", 3, "40", "Varchar"}, {"Num", 2, "", "Integer"}};
-    for (int r = 1; r <= 3; ++r) {
+    for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
-        typeKeys(QString::fromLatin1(rows[r - 1].name));
+        typeKeys(QString::fromLatin1(rows[r].name));
         press(Qt::Key_Tab);
         ASSERT_TRUE(types->isVisible()) << "Tab from the name left no type list";
         ASSERT_EQ(QApplication::focusWidget(), types);
-        EXPECT_EQ(grid->indexWidget(grid->model()->index(r, 2)), nullptr) << "a text editor over the type";
-        for (int step = 0; step < rows[r - 1].typeSteps; ++step)
+        EXPECT_EQ(grid->indexWidget(grid->model()->index(r, 1)), nullptr) << "a text editor over the type";
+        for (int step = 0; step < rows[r].typeSteps; ++step)
             press(Qt::Key_Down);
         press(Qt::Key_Tab);
         EXPECT_FALSE(types->isVisible());
-        EXPECT_EQ(cell(grid, r, 2), QString::fromLatin1(rows[r - 1].type));
-        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), r * 10 + 3);
-        typeKeys(QString::fromLatin1(rows[r - 1].length));
+        EXPECT_EQ(cell(grid, r, 1), QString::fromLatin1(rows[r].type));
+        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), r * 10 + 2);
+        typeKeys(QString::fromLatin1(rows[r].length));
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
-        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), (r + 1) * 10 + 1);
+        EXPECT_EQ(grid->currentRow() * 10 + grid->currentColumn(), (r + 1) * 10);
     }
 
     // The type cell takes no typed text: Escape leaves the list, and typing over the cell opens no editor.
@@ -479,7 +624,7 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
     EXPECT_TRUE(w->isVisible()) << "Escape in the list closed the window";
     typeKeys(QStringLiteral("Blob"));
     EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
-    EXPECT_EQ(cell(grid, 4, 2), QString());
+    EXPECT_EQ(cell(grid, 3, 1), QString());
 
     MouseClick(control<QPushButton>(w, "CreateBtn"), QPoint(5, 5));
     ASSERT_FALSE(boxes.empty());
@@ -494,6 +639,39 @@ TEST_F(InfoWindowTest, ATableDefinedByKeysAloneIsCreatedWithItsRows)
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT Name & '|' & Num FROM INF_IOTA WHERE IOTA = 'AF-001'")).toString(),
         QStringLiteral("Agalega|2"));
+}
+
+// Leaving the table name looks at the table each time, also with the name unchanged: a table made or
+// removed in the meantime can be removed, or no longer.
+TEST_F(InfoWindowTest, LeavingTheTableNameLooksAtTheTableEachTime)
+{
+    write(QStringLiteral("dok.txt"), "A01;Aachen\r\n");
+    write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nKeyField=1\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
+                                     "Field2=Name,Varchar,40,0\r\n");
+    TInfoTableCreate *w = ShowInfoTableCreate();
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return w->isActiveWindow(); }));
+    auto *table = control<QComboBox>(w, "TabnameBox");
+    auto *remove = control<QPushButton>(w, "DeleteTabBtn");
+    control<QLineEdit>(w, "SourceEdt")->setFocus(Qt::TabFocusReason);
+    typeKeys(data + QStringLiteral("/dok.txt"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(table->currentText(), QStringLiteral("INF_DOK"));
+    EXPECT_FALSE(remove->isEnabled());
+
+    MouseClick(control<QPushButton>(w, "CreateBtn"), QPoint(5, 5));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM INF_DOK")).toInt(), 1);
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(remove->isEnabled()) << "the table made is not seen";
+
+    boxes.clear();
+    MouseClick(remove, QPoint(5, 5));
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(u'/').toStdString();
+    EXPECT_FALSE(MainConnection().Jet().tableExists(QStringLiteral("INF_DOK")));
+    table->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(remove->isEnabled()) << "the table removed is still offered for removing";
 }
 
 TEST_F(InfoWindowTest, ViewerFindsTheCallAndHandsThePickBack)

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -67,6 +68,19 @@ QStringList headers(QTableView *grid)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         texts << grid->model()->headerData(c, Qt::Horizontal).toString();
     return texts;
+}
+
+// Whether the grid shows the row as its current and only selected one, once pending events ran (bounded).
+bool showsRow(QTableView *grid, int row)
+{
+    const auto shown = [&] {
+        return grid->currentIndex().row() == row && grid->selectionModel()->selectedRows().size() == 1 &&
+               grid->selectionModel()->isRowSelected(row, {});
+    };
+    QDeadlineTimer deadline(5000);
+    while (!shown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return shown();
 }
 
 QVariant scalar(const QString &sql, const tnk::jet::Params &params = {})
@@ -253,8 +267,8 @@ TEST_F(SearchArgumentPageTest, SavingAnUnchangedArgumentAsksAndRewritesItsLinksF
 }
 
 // "Yes" to the question whether to save the changed argument, asked when it is left with no entity
-// chosen, refuses as "Speichern" does: its warning, no argument that would match no call, and the typed
-// argument kept in the edit for its entities.
+// chosen, refuses as "Speichern" does: its warning, no argument that would match no call, the typed
+// argument kept in the edit for its entities, and the list back where it stood.
 TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSaving)
 {
     const auto clickOtherArgument = [](TCtryTabForm *window) {
@@ -272,6 +286,9 @@ TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSa
         SCOPED_TRACE(how);
         TCtryTabForm *window = openPage(1);
         window->show();
+        auto *all = control<QTableView>(window, "dxPrxAllGrid");
+        const int stood = all->currentIndex().row();
+        ASSERT_GT(stood, 0);
         click(window, "DBInsertBtn");
         KeyClicks(control<QLineEdit>(window, "DXPRXSTREDIT"), "kq*");
         ASSERT_EQ(control<QListWidget>(window, "dxprxselDXbox")->count(), 0);
@@ -282,6 +299,7 @@ TEST_F(SearchArgumentPageTest, YesToSavingAnArgumentWithoutEntitiesIsRefusedAsSa
         EXPECT_TRUE(asked[1].startsWith("MSG04")) << asked[1].toStdString();
         EXPECT_EQ(count("DXCC_Prefix_Tab", "DXCC_Pref_Str = 'KQ*'"), 0);
         EXPECT_EQ(control<QLineEdit>(window, "DXPRXSTREDIT")->text(), "KQ*") << "the typed argument is lost";
+        EXPECT_TRUE(showsRow(all, stood)) << all->currentIndex().row();
         closeWindow();
     }
 }
@@ -545,6 +563,69 @@ TEST_F(RegionPageTest, DeletingARegionTakesTheArgumentsServingItAloneAndLeavesSh
     EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 1"), 0);
     EXPECT_EQ(count("RegionREF", "RegionID = " + QString::number(nrw)), 0);
     EXPECT_EQ(count("DXCC_Tab", "DXCCID = 1"), 1);
+}
+
+// "Yes" to saving the changed region search argument, asked when another argument is clicked while no
+// region is chosen, refuses as "Speichern" does: its warning and nothing stored, the typed argument kept
+// in the edit and the list back on the argument, so that once a region is chosen "Speichern" stores it.
+TEST_F(RegionPageTest, YesToSavingARegionArgumentWithoutRegionsKeepsTheTypedArgument)
+{
+    TCtryTabForm *window = openRegions();
+    newRegion(window, "B", "Beta");
+    const int b = regionID("B");
+    regionArgument(10, "RB*", {b});
+    regionArgument(11, "RY*", {b});
+    control<QTabBar>(window, "TabSet")->setCurrentIndex(3);
+    window->show();
+    auto *all = control<QTableView>(window, "RegPrxStrGrid");
+    auto *edit = control<QLineEdit>(window, "RegPrxStrEdit");
+    const auto rowOf = [all](const QString &mask) {
+        for (int row = 0; row < all->model()->rowCount(); ++row)
+            if (all->model()->index(row, 0).data().toString() == mask)
+                return row;
+        return -1;
+    };
+    const auto clickArgument = [all, &rowOf](const QString &mask) {
+        ASSERT_GE(rowOf(mask), 0) << mask.toStdString();
+        MouseClick(all->viewport(), all->visualRect(all->model()->index(rowOf(mask), 0)).center());
+    };
+    const struct {
+        const char *how, *button, *keys, *kept;
+    } cases[] = {
+        {"a new argument", "DBInsertBtn", "rq*", "RQ*"},
+        {"a stored argument changed", "DBEditBtn", "q", "RB*Q"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        clickArgument("RB*");
+        ASSERT_EQ(edit->text(), "RB*");
+        click(window, c.button);
+        KeyClicks(edit, c.keys);
+        ASSERT_EQ(control<QListWidget>(window, "RegPrxSelBox")->count(), 0);
+        const int stored = count("Ctry_Prefix_Tab", "1 = 1");
+        asked.clear();
+        answer = TMsgBox::Yes;
+        clickArgument("RY*");
+        ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+        EXPECT_TRUE(asked[1].startsWith("MSG04")) << asked[1].toStdString();
+        EXPECT_EQ(edit->text(), c.kept) << "the typed argument is lost";
+        EXPECT_TRUE(showsRow(all, rowOf("RB*"))) << all->currentIndex().row();
+        EXPECT_EQ(count("Ctry_Prefix_Tab", "1 = 1"), stored);
+        EXPECT_EQ(count("Ctry_Prefix_Tab", QStringLiteral("Ctry_Pref_Str = '%1'").arg(c.kept)), 0);
+        EXPECT_EQ(count("Ctry_Prefix_Tab", "CountryRefID = 10 and Ctry_Pref_Str = 'RB*'"), 1);
+
+        // the region chosen, the argument kept is stored with its link
+        chooseRegions(window, {"B"});
+        click(window, "DBPostBtn");
+        const QVariant ref = scalar("select CountryRefID from Ctry_Prefix_Tab where Ctry_Pref_Str = :M",
+                                    {{"M", QString::fromLatin1(c.kept)}});
+        ASSERT_FALSE(ref.isNull());
+        EXPECT_EQ(
+            count("RegionREF", QStringLiteral("CountryRefID = %1 and RegionID = %2").arg(ref.toInt()).arg(b)),
+            1);
+        EXPECT_EQ(count("Ctry_Prefix_Tab", "Ctry_Pref_Str = 'RY*'"), 1);
+        control<QPushButton>(window, "RemAllBtnReg")->click();
+    }
 }
 
 TEST_F(RegionPageTest, RegionRowsDroppedOnTheChosenListAreAddedAndEntityRowsAreRefused)

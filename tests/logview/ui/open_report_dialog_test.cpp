@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QStorageInfo>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -103,6 +105,40 @@ TEST_F(OpenReportDialogTest, ListsTheBaseFoldersTreeAndItsReportsAndQueries)
     drives->setCurrentIndex(1);
     EXPECT_GT(folders->topLevelItemCount(), 1);
     EXPECT_NE(folders->topLevelItem(0)->text(1), "IniFolder");
+}
+
+// The drive box offers what the report window's offers: after the base folder "/", the home folder and
+// every mounted volume. The home folder chosen in the box with the arrow keys lists its folders.
+TEST_F(OpenReportDialogTest, TheDriveBoxOffersTheHomeFolderAndTheMountedVolumes)
+{
+    TOpenReportDLG dialog(reports);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *drives = dialog.findChild<QComboBox *>("DriveBox");
+    auto *folders = dialog.findChild<QTreeWidget *>("DirectoryTree");
+    ASSERT_TRUE(drives && folders);
+    QStringList offered;
+    for (int i = 0; i < drives->count(); ++i)
+        offered << drives->itemText(i);
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady()) {
+            QString root = volume.rootPath();
+            EXPECT_TRUE(offered.contains(root.endsWith('/') ? root : root + '/'))
+                << root.toStdString() << " not in " << offered.join(' ').toStdString();
+        }
+    QString home = QDir::homePath();
+    if (!home.endsWith('/'))
+        home += '/';
+    const int at = int(offered.indexOf(home));
+    ASSERT_GT(at, 0) << offered.join(' ').toStdString();
+
+    drives->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < at; ++i)
+        QTest::keyClick(drives, Qt::Key_Down);
+    ASSERT_EQ(drives->currentText(), home);
+    const QStringList below =
+        QDir(home).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    EXPECT_EQ(Texts(folders, nullptr, 0), below);
 }
 
 TEST_F(OpenReportDialogTest, LoadingWithTheChooserOpensTheDialogInTheKindsFolder)

@@ -102,6 +102,15 @@ protected:
         EXPECT_TRUE(r.SaveToFile(file));
         return file;
     }
+    // QSOs after the first three, up to the number given: a run over them shows many pages.
+    static void AddQSOsUpTo(int last)
+    {
+        MainConnection().Jet().executeNative(
+            QString("WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                    "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
+                    "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n")
+                .arg(last));
+    }
     // A log of 300 QSOs and the report window on the report: a run of several pages.
     TTNKReportForm *OpenOnALongLog()
     {
@@ -315,10 +324,7 @@ TEST_F(ReportWindowTest, DuringARunCreateEditAndExportDoNothingAndClosingClosesW
 // the wizard closes once it has, and the report window goes on.
 TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasStopped)
 {
-    MainConnection().Jet().executeNative(
-        "WITH RECURSIVE n(x) AS (SELECT 4 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-        "INSERT INTO LOGBOOK (L_QSONR, L_CALL, L_CALLID, L_CONDID, L_BANDID, L_MODEID) "
-        "SELECT x, 'DL' || x || 'X', 1, 0, 1, 1 FROM n");
+    AddQSOsUpTo(3000);
     const QString logbook = QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/Logbuch.RPT");
     ShowReportForm(nullptr, QString());
     TTNKReportForm *form = SharedReportForm();
@@ -390,6 +396,66 @@ TEST_F(ReportWindowTest, TheWizardClosedDuringItsPreviewRunClosesOnceTheRunHasSt
     Click(form, "ViewBtn");
     EXPECT_GT(form->Preview().PageCount(), 20);
     EXPECT_TRUE(form->isVisible());
+}
+
+// The wizard's loop ended while a close held back by its preview run still waits (the loop ended from
+// outside: the hook here returns once the preview has run, as the program's loop ends when the main
+// window closes its dialogs): the close that waits finds nothing freed, asks nothing, and the report
+// window goes on; also when the report window itself closes at once.
+TEST_F(ReportWindowTest, TheWizardEndedWhileItsCloseWaitsLeavesNoStepBehind)
+{
+    AddQSOsUpTo(3000);
+    const QString logbook = QStringLiteral(TNK_DATA_SOURCE_DIR "/Reports/Logbuch.RPT");
+    for (const bool formClosed : {false, true}) {
+        SCOPED_TRACE(formClosed ? "the report window closed at once" : "the report window left open");
+        ShowReportForm(nullptr, QString());
+        QPointer<TTNKReportForm> form = SharedReportForm();
+        ASSERT_TRUE(form);
+        form->SetReportName(logbook);
+        QPointer<QDialog> wizard;
+        bool held = false;
+        onModal = [&](QDialog &d) {
+            wizard = &d;
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto *pageLabel = d.findChild<QLabel *>("PageLabel");
+            EXPECT_TRUE(pageLabel);
+            if (!pageLabel)
+                return int(QDialog::Rejected);
+            // Its close box once the second page shows: held back until the run has stopped.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (held || !pageLabel->text().endsWith(" / 2"))
+                    return;
+                held = true;
+                QCoreApplication::postEvent(d.windowHandle(), new QCloseEvent);
+            });
+            watch.start(0);
+            QTabBar *tabs = static_cast<TsrwReportWindow &>(d).Pages()->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {},
+                              tabs->tabRect(TsrwReportWindow::PreviewPage).center());
+            return int(QDialog::Rejected);
+        };
+        Click(form, "EditBtn");
+        onModal = nullptr;
+        EXPECT_TRUE(held) << "the run never showed its second page";
+        EXPECT_FALSE(form->ReportDialog().IsOpen());
+        if (formClosed) {
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(form);
+        }
+        // What waited runs now.
+        QTRY_VERIFY(!wizard);
+        EXPECT_FALSE(wizard);
+        EXPECT_TRUE(boxes.empty()) << boxTexts().join('\n').toStdString();
+        if (formClosed)
+            continue;
+        Click(form, "ViewBtn");
+        EXPECT_GT(form->Preview().PageCount(), 20);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ReportWindowTest, PrintingAFailedRunSaysThereIsNothingAndAWorkingOneViewsFirst)

@@ -1,3 +1,4 @@
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "map/geo_object_file.h"
 #include "map/layer_file.h"
@@ -7,32 +8,43 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
 using tnk::test::control;
+using tnk::test::KeyClick;
+using tnk::test::KeyClicks;
+using tnk::test::MouseClick;
 
 namespace {
 
+// A layer of point objects with these titles, in this order.
+std::unique_ptr<TGlobeLayer> pointLayer(const QString &name, std::initializer_list<const char *> titles)
+{
+    auto layer = std::make_unique<TGlobeLayer>();
+    layer->Name = name;
+    auto src = std::make_unique<TGlobeMemoryObjectSource>();
+    for (const char *title : titles) {
+        auto o = std::make_unique<TGeoDataObject>();
+        o->Title = title;
+        o->Location = PointFromDegrees(10, 20);
+        src->Add(std::move(o));
+    }
+    layer->SetSource(std::move(src));
+    return layer;
+}
+
 class GeoObjectWindows : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto layer = std::make_unique<TGlobeLayer>();
-        layer->Name = "Mine";
-        auto src = std::make_unique<TGlobeMemoryObjectSource>();
-        for (const char *title : {"Bravo", "Alpha"}) {
-            auto o = std::make_unique<TGeoDataObject>();
-            o->Title = title;
-            o->Location = PointFromDegrees(10, 20);
-            src->Add(std::move(o));
-        }
-        layer->SetSource(std::move(src));
-        map.AddLayer(std::move(layer));
-    }
+    void SetUp() override { map.AddLayer(pointLayer("Mine", {"Bravo", "Alpha"})); }
     TGlobeObjectSource &Objects() { return *map.LayerStore().Layer(0)->Objects; }
 
     tnk::test::TempHome home;
@@ -105,7 +117,7 @@ TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
     TWrldMapObjects window(map);
     QListWidget *list = window.List();
     ASSERT_EQ(list->count(), 2);
-    window.ClickEntry(1);
+    MouseClick(list->viewport(), list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(map.LayerStore().Selected(), Objects().Object(1));
     window.ExportEntry();
     EXPECT_TRUE(QFile::exists(home.file("MyGeoObject"))) << "the list's export adds no extension";
@@ -146,6 +158,34 @@ TEST_F(GeoObjectWindows, ExportNamesAndImportOfANewTitle)
     EXPECT_EQ(Objects().Object(1)->PresenterID, 9);
 }
 
+// Return in the export dialog's file field exports under the name typed; the file chooser opens by its
+// own button only, and Escape leaves the dialog without a file.
+TEST_F(GeoObjectWindows, ReturnInTheExportDialogExportsTheNameTyped)
+{
+    const struct {
+        int key;
+        const char *typed, *written;
+    } cases[] = {{Qt::Key_Return, "typed", "typed.txt"}, {Qt::Key_Escape, "left", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TExportGeoObjDlg dialog(*Objects().Object(0), QString());
+        int chooser = 0;
+        dialog.ChooseFile = [&chooser](const QString &) {
+            ++chooser;
+            return QString();
+        };
+        dialog.show();
+        tnk::test::TypeInto(control<QLineEdit>(&dialog, "edFile"), QString::fromLatin1(c.typed));
+        KeyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(chooser, 0) << "the key opened the file chooser";
+        EXPECT_FALSE(dialog.isVisible());
+        const bool exported = *c.written != 0;
+        EXPECT_EQ(dialog.result(), exported ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(QFile::exists(home.file(QString::fromLatin1(c.typed) + ".txt")), exported);
+        EXPECT_EQ(dialog.FileName(), QString::fromLatin1(c.written));
+    }
+}
+
 TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
 {
     auto own = std::make_unique<TGlobeLayer>();
@@ -160,6 +200,133 @@ TEST_F(GeoObjectWindows, OwnLayersCannotBeEditedAndSortingSearches)
     window.SortList();
     EXPECT_EQ(window.List()->item(0)->text(), "Alpha");
     EXPECT_FALSE(control<QLineEdit>(&window, "edSearch")->isHidden());
+}
+
+// Sorted, the list is in the order its search compares by: a title with an accent or in small letters
+// stands among its letters, typing its beginning brings it to the top, and the entry highlighted stays in
+// sight below the search field.
+TEST_F(GeoObjectWindows, TheSortedListIsInTheOrderItsSearchFinds)
+{
+    // more titles than the list shows at a time
+    map.AddLayer(pointLayer("World", {"Zambia",       "Sudan",     "S\u00e3o Tom\u00e9",
+                                      "Saudi Arabia", "samoa",     "Spain",
+                                      "Chad",         "Algeria",   "Bhutan",
+                                      "Cuba",         "Denmark",   "Egypt",
+                                      "Fiji",         "Gabon",     "Haiti",
+                                      "India",        "Japan",     "Kenya",
+                                      "Laos",         "Mali",      "Nepal",
+                                      "Oman",         "Peru",      "Qatar",
+                                      "Russia",       "Togo",      "Tonga",
+                                      "Tunisia",      "Turkey",    "Uganda",
+                                      "Ukraine",      "Uruguay",   "Vanuatu",
+                                      "Vatican",      "Venezuela", "Vietnam",
+                                      "Yemen",        "Zimbabwe"}));
+    TWrldMapObjects window(map);
+    window.ChooseLayer("World");
+    window.resize(320, 260);
+    window.show();
+    QListWidget *list = window.List();
+    const auto shown = [list](QListWidgetItem *item) {
+        return item && list->viewport()->rect().contains(list->visualItemRect(item));
+    };
+    // the last entry once sorted, clicked while it is the first
+    MouseClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    MouseClick(control<QPushButton>(&window, "bSort"), QPoint(5, 5));
+    QStringList sorted;
+    for (int row = 0; row < list->count(); ++row)
+        sorted << list->item(row)->text();
+    EXPECT_EQ(sorted.mid(19, 6).join(u','),
+              QString::fromUtf8("samoa,S\u00e3o Tom\u00e9,Saudi Arabia,Spain,Sudan,Togo"));
+    ASSERT_EQ(list->currentItem()->text(), "Zambia");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(shown(list->currentItem())) << "the entry highlighted went out of sight";
+
+    auto *search = control<QLineEdit>(&window, "edSearch");
+    const auto top = [list] { return list->itemAt(QPoint(2, 2)); };
+    const struct {
+        const char *typed, *first;
+    } cases[] = {{"sao", "S\u00e3o Tom\u00e9"}, {"SAM", "samoa"}, {"sau", "Saudi Arabia"}, {"t", "Togo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        search->clear();
+        tnk::test::TypeInto(search, QString::fromUtf8(c.typed));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->text(), QString::fromUtf8(c.first));
+    }
+    EXPECT_EQ(list->currentItem()->text(), "Zambia") << "searching moved the highlight";
+}
+
+// The entry highlighted in the object list, moved there by the keys or the mouse, before and after
+// sorting, is the map's selected object and the one the edit dialog changes or deletes.
+TEST_F(GeoObjectWindows, TheHighlightedEntryIsTheObjectSelectedAndEdited)
+{
+    map.AddLayer(pointLayer("World", {"Yemen", "Algeria", "Chad", "Vatican", "Spain"}));
+    TGlobeObjectSource &objects = *map.LayerStore().LayerByName("World")->Objects;
+    const auto titled = [&objects](const QString &title) -> TGeoDataObject * {
+        for (int i = 0; i < objects.Count(); ++i)
+            if (objects.Object(i)->Title == title)
+                return objects.Object(i);
+        return nullptr;
+    };
+
+    TWrldMapObjects window(map);
+    window.ChooseLayer("World");
+    window.show();
+    QListWidget *list = window.List();
+    const auto clickEntry = [list](const QString &title) {
+        const QList<QListWidgetItem *> found = list->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        MouseClick(list->viewport(), list->visualItemRect(found.front()).center());
+    };
+    // The edit dialog as the operator uses it: the title it shows, then the steps given.
+    QString edited;
+    std::function<void(QDialog &)> steps;
+    TDialogHookScope hooks({}, [&](QDialog &dialog) {
+        edited = control<QLineEdit>(&dialog, "edTitle")->text();
+        steps(dialog);
+        return dialog.result();
+    });
+
+    clickEntry("Yemen");
+    EXPECT_EQ(map.LayerStore().Selected(), titled("Yemen"));
+    for (int i = 0; i < 3; ++i)
+        KeyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentItem()->text(), "Vatican");
+    EXPECT_EQ(map.LayerStore().Selected(), titled("Vatican"));
+    steps = [](QDialog &dialog) {
+        KeyClicks(control<QLineEdit>(&dialog, "edTitle"), " City");
+        control<QPushButton>(&dialog, "bSave")->click();
+        control<QPushButton>(&dialog, "OKBtn")->click();
+    };
+    control<QPushButton>(&window, "bEdit")->click();
+    EXPECT_EQ(edited, "Vatican");
+    ASSERT_NE(titled("Vatican City"), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), "Vatican City");
+    EXPECT_EQ(map.LayerStore().Selected(), titled("Vatican City"));
+
+    // sorted: the entry clicked stays highlighted and is the one edited, then deleted
+    clickEntry("Yemen");
+    control<QPushButton>(&window, "bSort")->click();
+    ASSERT_EQ(list->item(list->count() - 1)->text(), "Yemen");
+    ASSERT_EQ(list->currentItem()->text(), "Yemen");
+    steps = [](QDialog &dialog) { control<QPushButton>(&dialog, "bDelete")->click(); };
+    control<QPushButton>(&window, "bEdit")->click();
+    EXPECT_EQ(edited, "Yemen");
+    EXPECT_EQ(titled("Yemen"), nullptr);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), "Vatican City");
+    EXPECT_EQ(map.LayerStore().Selected(), titled("Vatican City"));
+
+    // the layer written and read back holds what was done, to these objects alone
+    const QString file = home.file("world.lyr");
+    ASSERT_TRUE(SaveLayerAsLYR(*map.LayerStore().LayerByName("World"), file));
+    TGlobeLYRReader back;
+    ASSERT_TRUE(back.Open(file));
+    QStringList titles;
+    for (int i = 0; i < back.Count(); ++i)
+        titles << back.Object(i)->Title;
+    EXPECT_EQ(titles.join(u','), "Algeria,Chad,Vatican City,Spain");
 }
 
 // Objects of a layer read from a layer file are made and deleted like any others, and what the

@@ -24,6 +24,7 @@
 #include <QPrinter>
 #include <QSet>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -263,6 +264,32 @@ TEST_F(MapWindowTest, MenuActionsToggleTheMap)
     MapSeam().RedrawGrayLine();
     EXPECT_TRUE(map.ShowGrayLine);
     EXPECT_TRUE(control<QAction>(w, "acGrayLine")->isChecked());
+}
+
+// The six switches show their short names, also once clicked (a switch's state change renames a tool
+// button after its action), and the tool panel fits a narrow window: the menu items keep the long names.
+TEST_F(MapWindowTest, TheSwitchesKeepTheirShortNamesAndTheWindowCanBeNarrow)
+{
+    // In the program's own font, whatever an earlier test stored.
+    SettingsIni().WriteString("WorldMap", "FormFont", QString());
+    TMapForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const std::pair<const char *, const char *> switches[] = {
+        {"sbPartner", "Partner"}, {"sbGrayLine", "Gray Line"}, {"sbDXStations", "DX"},
+        {"sbGeoGrid", "Geo"},     {"sbQTHLGrid", "QTH-L"},     {"sbSignalPath", "Path"}};
+    for (const auto &[name, text] : switches) {
+        SCOPED_TRACE(name);
+        auto *button = control<QToolButton>(w, name);
+        ASSERT_NE(button, nullptr);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(button->text(), QString::fromLatin1(text));
+        }
+    }
+    EXPECT_EQ(control<QAction>(w, "acGrayLine")->text(), "&Gray Line anzeigen");
+    EXPECT_LE(w->minimumSizeHint().width(), 1000);
 }
 
 // A right press that becomes a drag zooms and opens no menu, also where the platform asks for the menu

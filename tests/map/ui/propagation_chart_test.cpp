@@ -208,8 +208,8 @@ void withParameters(TPPChartForm *form, const std::function<void(TPropParameterF
 }
 
 // Typed in each short date format the program may take from the user's settings, digits alone or with
-// the format's separators, the date is the one the prediction is made for; a date the month does not
-// have is refused with the message and the prediction keeps its date.
+// the format's separators, with four digits of the year or two, the date is the one the prediction is
+// made for; a date the month does not have is refused with the message and the prediction keeps its date.
 TEST_F(PropChartTest, TheDateTypedInEachFormatIsThePredictionsDate)
 {
     QStringList shown;
@@ -225,14 +225,26 @@ TEST_F(PropChartTest, TheDateTypedInEachFormatIsThePredictionsDate)
         const char *impossible;
         const char *message;
     } cases[] = {
-        {"dd.MM.yyyy", {"15032024", "15.03.2024"}, "31022024", "'31.02.2024' is not a valid date"},
-        {"dd.MM.yy", {"15032024", "15.03.2024"}, "31022024", "'31.02.2024' is not a valid date"},
+        {"dd.MM.yyyy",
+         {"15032024", "15.03.2024", "150324", "15.03.24"},
+         "31022024",
+         "'31.02.2024' is not a valid date"},
+        {"dd.MM.yy",
+         {"15032024", "15.03.2024", "150324", "15.03.24"},
+         "31022024",
+         "'31.02.2024' is not a valid date"},
         {"d MMM yyyy",
-         {"15032024", "15.03.2024", "15 Mar 2024"},
+         {"15032024", "15.03.2024", "15 Mar 2024", "150324", "15.03.24"},
          "31022024",
          "'31 Feb 2024' is not a valid date"},
-        {"M/d/yy", {"03152024", "3/15/2024"}, "02312024", "'2/31/2024' is not a valid date"},
-        {"yyyy-MM-dd", {"20240315", "2024-03-15"}, "20240231", "'2024-02-31' is not a valid date"},
+        {"M/d/yy",
+         {"03152024", "3/15/2024", "031524", "3/15/24"},
+         "02312024",
+         "'2/31/2024' is not a valid date"},
+        {"yyyy-MM-dd",
+         {"20240315", "2024-03-15", "24-03-15"},
+         "20240231",
+         "'2024-02-31' is not a valid date"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);

@@ -228,6 +228,70 @@ TEST_F(DateTyping, AnImpossibleDateLeftByAClickOrASaveIsRefusedToo)
     events.Cancel();
 }
 
+// A year of one or two digits is the one of the hundred years from 50 before today to 49 after; the
+// year the box held never stands in for it.
+TEST_F(DateTyping, AShortYearIsReadInTheHundredYearsAroundToday)
+{
+    const QDate held(2026, 12, 17);
+    const struct {
+        const char *format;
+        QString keys;
+        QDate today;
+        QDateTime taken; // invalid: refused
+    } cases[] = {
+        {"dd.MM.yy", "15.03.24", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"dd.MM.yy", "150324", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"dd.MM.yy", "01.01.99", held, {QDate(1999, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "15.03.24", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"dd.MM.yyyy", "150324", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"dd.MM.yyyy", "01.01.99", held, {QDate(1999, 1, 1), QTime(0, 0)}},
+        {"d MMM yyyy", "15.03.24", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"d MMM yyyy", "150324", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        {"d MMM yyyy", "01.01.99", held, {QDate(1999, 1, 1), QTime(0, 0)}},
+        // The edges of the hundred years, and the year the box already held.
+        {"dd.MM.yyyy", "010176", held, {QDate(1976, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "010175", held, {QDate(2075, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "010126", held, {QDate(2026, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "01.01.00", QDate(2051, 6, 1), {QDate(2100, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "01.01.01", QDate(2051, 6, 1), {QDate(2001, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "01.01.5", held, {QDate(2005, 1, 1), QTime(0, 0)}},
+        {"dd.MM.yyyy", "15.03.25\b4", held, {QDate(2024, 3, 15), QTime(0, 0)}},
+        // Four digits stand as typed, in the hundred years or not.
+        {"dd.MM.yy", "15031924", held, {QDate(1924, 3, 15), QTime(0, 0)}},
+        {"d MMM yyyy", "01.01.2099", held, {QDate(2099, 1, 1), QTime(0, 0)}},
+        // The short year ends at its separator when the time follows.
+        {"dd.MM.yyyy HH:mm", "15.03.24 14:30", held, {QDate(2024, 3, 15), QTime(14, 30)}},
+        // The leap day of the year meant, not of the one the box held.
+        {"dd.MM.yy", "29.02.24", held, {QDate(2024, 2, 29), QTime(0, 0)}},
+        {"dd.MM.yy", "29.02.25", QDate(2024, 5, 1), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 typed into %2").arg(c.keys, c.format).toStdString());
+        told.clear();
+        auto *layout = new QVBoxLayout(&window);
+        auto *edit = new QDateTimeEdit;
+        edit->setDisplayFormat(c.format);
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit);
+        TDateTimeTyping *typing = TDateTimeTyping::Attach(edit, false);
+        typing->Now = [&c] { return QDateTime(c.today, QTime(12, 0)); };
+        typing->SetDateTime(QDateTime(held, QTime(0, 0)));
+        TypeInto(edit, c.keys);
+        KeyClick(edit, Qt::Key_Tab);
+        if (c.taken.isValid()) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+            EXPECT_FALSE(edit->hasFocus());
+            EXPECT_EQ(typing->DateTime(), c.taken);
+            EXPECT_EQ(edit->text(), edit->locale().toString(c.taken, edit->displayFormat()));
+        } else {
+            EXPECT_EQ(told, QStringList{"29.02.2025"});
+            EXPECT_TRUE(edit->hasFocus());
+            EXPECT_EQ(typing->Date(), held);
+        }
+        ClearWindow();
+    }
+}
+
 TEST_F(DateTyping, ADateBoxKeepsTheUsersOrderWithAFourDigitYear)
 {
     TDataBinder binder(&events);

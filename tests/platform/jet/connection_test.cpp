@@ -236,6 +236,58 @@ TEST_F(JetConnection, LinkedTableSurvivesReopen)
     EXPECT_EQ(stat.scalar(QStringLiteral("SELECT Count(*) FROM STD_STAT")).toInt(), 2);
 }
 
+// A reader paused between its rows (a view that reads as it scrolls) holds the read lock of the files
+// it reads, a linked one among them. A write of another connection to that file goes through at once:
+// the reader gives its statement back and goes on with the rows as they stood when it began, the row
+// it stood on still readable, through next() as through advance().
+TEST_F(JetConnection, AWriteOfAnotherConnectionTakesTheFileFromAPausedReader)
+{
+    const QString countryFile = home.file(QStringLiteral("COUNTRY.MDB"));
+    {
+        Connection country;
+        country.open(countryFile, OpenMode::CreateNew);
+        country.execute(QStringLiteral("CREATE TABLE LANGS (ID INTEGER NOT NULL, NAME VARCHAR(20), "
+                                       "CONSTRAINT LANGS_PK PRIMARY KEY (ID))"));
+        country.execute(QStringLiteral("INSERT INTO LANGS VALUES (0, \"1\")"));
+    }
+    db.createLink(countryFile, QStringLiteral("LANGS"));
+    db.execute(QStringLiteral("CREATE TABLE CALLS (ID INTEGER NOT NULL, CALL VARCHAR(10), "
+                              "CONSTRAINT CALLS_PK PRIMARY KEY (ID))"));
+    db.beginTransaction();
+    for (int n = 1; n <= 1000; ++n)
+        db.execute(QStringLiteral("INSERT INTO CALLS VALUES (:n, :c)"),
+                   {{"n", n}, {"c", QStringLiteral("DL%1X").arg(n)}});
+    db.commit();
+    const QString read = QStringLiteral("SELECT CALLS.ID, CALL, NAME FROM CALLS, LANGS ORDER BY CALLS.ID");
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "advance" : "next");
+        Query reader = db.query(read);
+        reader.setKeepRows(false);
+        const auto step = [&] { return raw ? reader.advance() : reader.next(); };
+        const auto id = [&] { return raw ? reader.rawInteger(0) : reader.value(0).toLongLong(); };
+        const auto name = [&] {
+            return raw ? QString::fromUtf8(reader.rawBytes(2).toByteArray()) : reader.value(2).toString();
+        };
+        for (int n = 1; n <= 10; ++n)
+            ASSERT_TRUE(step());
+        Connection writer;
+        writer.open(countryFile);
+        EXPECT_EQ(writer.execute(QStringLiteral("UPDATE LANGS SET NAME = :n WHERE ID = 0"),
+                                 {{"n", raw ? QStringLiteral("3") : QStringLiteral("2")}}),
+                  1);
+        EXPECT_EQ(id(), 10);
+        EXPECT_EQ(name(), raw ? QStringLiteral("2") : QStringLiteral("1"));
+        int rows = 10;
+        while (step()) {
+            ++rows;
+            EXPECT_EQ(id(), rows);
+        }
+        EXPECT_EQ(rows, 1000);
+        EXPECT_TRUE(reader.atEnd());
+        EXPECT_FALSE(step());
+    }
+}
+
 TEST_F(JetConnection, TransformMakesOneColumnPerPivotValue)
 {
     Query x = db.query(

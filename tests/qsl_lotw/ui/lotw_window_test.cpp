@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -344,7 +346,8 @@ TEST_F(LotwWindow, TheDateBoxesBoundTheExport)
     ASSERT_TRUE(from && to);
     EXPECT_TRUE(from->text().trimmed().isEmpty());
     tnk::test::TypeAndLeave(from, "05032024");
-    tnk::test::TypeAndLeave(to, "06032024");
+    // A two-digit year is this century's.
+    tnk::test::TypeAndLeave(to, "06.03.24");
     Child<QPushButton>("ExecuteButton")->click();
     ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
     const QString today = QDate::currentDate().toString("yyyyMMdd");
@@ -604,6 +607,35 @@ TEST_F(LotwWindow, AfterStopGetLotwQSOsAsksForBothReports)
     EXPECT_TRUE(service.requests[0].Target.contains("qso_qsl=no"));
     EXPECT_TRUE(service.requests[1].Target.contains("qso_qsl=yes"));
     EXPECT_FALSE(form->StepRunning());
+}
+
+// The dates the reports are asked from, typed with two-digit years into "QSOs since" and "QSLs since",
+// are this century's and the last one's as the hundred years around today have them.
+TEST_F(LotwWindow, TheReportsAreAskedFromTheSinceDatesTypedWithTwoDigitYears)
+{
+    ASSERT_LT(QDate::currentDate().year(), 2049) << "1999 is no longer in the hundred years around today";
+    const TrustedTestServer trusted;
+    LoopbackService service("server");
+    service.answer = [](const HttpRequest &) { return ReportPage(0); };
+    SettingsIni().WriteString("LOTW", "Host", QStringLiteral("localhost:%1").arg(service.Port()));
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    InternetStatus().State = 1;
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yy";
+    Open();
+    ProgramValues().ShortDateFormatCopy.clear();
+    ClickStep(2);
+    tnk::test::TypeAndLeave(Child<QDateTimeEdit>("QsosSinceEdit"), "050324 1230");
+    tnk::test::TypeAndLeave(Child<QDateTimeEdit>("QslsSinceEdit"), "01.01.99 00:00");
+    QTest::mouseClick(Child<QPushButton>("ExecuteButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Helper().WebStateNow == TLOTWHelper::WebFinished && !Helper().WebBusy; }));
+    ASSERT_EQ(service.requests.size(), 2);
+    const auto asked = [&](int i) {
+        return QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(service.requests[i].Target).toUtf8());
+    };
+    EXPECT_TRUE(asked(0).contains("qso_qsorxsince=2024-03-05")) << asked(0).toStdString();
+    EXPECT_TRUE(asked(0).contains("12:30:00")) << asked(0).toStdString();
+    EXPECT_TRUE(asked(1).contains("qso_qslsince=1999-01-01")) << asked(1).toStdString();
 }
 
 TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)
