@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,7 +167,9 @@ TPPChartForm::TPPChartForm(const QString &configName, QWidget *parent)
     auto *fluxLabel = new QLabel(QStringLiteral("SFI:"), this);
     m_ssn = new QLineEdit(this);
     m_ssn->setObjectName(QStringLiteral("SsnEdit"));
-    m_ssn->setInputMask(QStringLiteral("0000"));
+    // Up to four digits; a validator rather than a mask, so that a value typed after Tab replaces the
+    // one shown instead of filling the mask's gaps around it.
+    m_ssn->setValidator(new QIntValidator(0, 9999, m_ssn));
     m_ssn->setMaximumWidth(60);
     fluxLabel->setBuddy(m_ssn);
     m_param = new QPushButton(TranslateText(QStringLiteral("Parameters")) + QStringLiteral("..."), this);

@@ -12,8 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +30,27 @@ QString numberText(double v, int decimals)
 {
     return QString::number(v, 'f', decimals);
 }
+
+// The places after the point of each column: MHz, gain in dB, angle, power in kW.
+constexpr int kDecimals[] = {2, 3, 2, 3};
+
+// A cell takes what its column's picture allows (four digits, the point, the column's places), so that
+// no text stands in a cell that the prediction reads as another value.
+class NumberCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("\\d{0,4}([.,]\\d{0,%1})?")
+                                       .arg(kDecimals[std::clamp(index.column(), 0, 3)])),
+                line));
+        return editor;
+    }
+};
 
 } // namespace
 
@@ -66,6 +91,7 @@ TPropParameterForm::TPropParameterForm(TtnkProp &engine, QWidget *parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setItemDelegate(new NumberCellDelegate(m_table));
     layout->addWidget(m_table, 1);
     m_color = new QPushButton(TranslateText(QStringLiteral("Colour...")), this);
     m_color->setObjectName(QStringLiteral("ColorButton"));
@@ -131,7 +157,6 @@ void TPropParameterForm::fillTable()
             for (int c = 0; c < 4; ++c)
                 values[c] = m_scratch[row - 11][c];
         }
-        static constexpr int kDecimals[] = {2, 3, 2, 3};
         for (int c = 0; c < 4; ++c)
             m_table->setItem(row, c, new QTableWidgetItem(numberText(values[c], kDecimals[c])));
         paintRow(row);
@@ -160,6 +185,10 @@ void TPropParameterForm::cellEdited(int row, int column)
     bool ok = false;
     const double value = m_table->item(row, column)->text().trimmed().replace(u',', u'.').toDouble(&ok);
     const double v = ok ? value : 0;
+    // The cell shows the value taken, in its column's form.
+    m_filling = true;
+    m_table->item(row, column)->setText(numberText(v, kDecimals[column]));
+    m_filling = false;
     if (row > 10) {
         m_scratch[row - 11][column] = v;
         return;

@@ -329,6 +329,57 @@ TEST_F(PropChartTest, FluxFieldsConvertBothWays)
     EXPECT_EQ(control<QLineEdit>(&dialog, "FluxEdit")->text(), "66");
 }
 
+// What is typed where a value stands replaces it, and what a field cannot hold is not typed at all: the
+// flux entered after Tab is the flux taken, and the parameter cells show the values the prediction uses.
+TEST_F(PropChartTest, TypedValuesReplaceTheShownOnesAndAreTheOnesTaken)
+{
+    PredictTo(6.5, 3.4);
+    TPPChartForm *form = OpenChart();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
+    auto *flux = control<QLineEdit>(form, "SsnEdit");
+    ASSERT_NE(flux->text(), "95");
+    TypeInto(control<QDateEdit>(form, "DateEdit"), QString());
+    KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(flux->hasFocus());
+    KeyClicks(flux, QStringLiteral("95"));
+    KeyClick(flux, Qt::Key_Tab);
+    EXPECT_EQ(flux->text(), "95");
+    EXPECT_EQ(e.SunSpotNumber, FluxToSSN(95));
+
+    withParameters(form, [&e](TPropParameterForm *d) {
+        auto *table = control<QTableWidget>(d, "ParameterTable");
+        QApplication::setActiveWindow(d);
+        // Typed into a cell clicked with the mouse, taken with Tab.
+        const auto typeInto = [table](int row, int column, const QString &keys) {
+            QWidget *view = table->viewport();
+            table->setFocus(Qt::MouseFocusReason);
+            MouseClick(view, table->visualRect(table->model()->index(row, column)).center());
+            for (const QChar c : keys)
+                KeyClicks(QApplication::focusWidget(), QString(c));
+            KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return table->item(row, column)->text();
+        };
+        const struct {
+            int row, column;
+            const char *typed, *shown;
+            double TPropSlot::*value;
+            double taken;
+        } cases[] = {
+            {4, TPropParameterForm::FrequencyColumn, "14.5", "14.50", &TPropSlot::Frequency, 14.5},
+            {4, TPropParameterForm::FrequencyColumn, "abc", "14.50", &TPropSlot::Frequency, 14.5},
+            {4, TPropParameterForm::FrequencyColumn, "x7", "7.00", &TPropSlot::Frequency, 7},
+            {3, TPropParameterForm::GainColumn, "1,5", "1.500", &TPropSlot::Gain, 1.5},
+            {3, TPropParameterForm::PowerColumn, "12345", "1234.000", &TPropSlot::Power, 1234},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            EXPECT_EQ(typeInto(c.row, c.column, QString::fromLatin1(c.typed)), c.shown);
+            EXPECT_EQ(e.Slots[c.row + 2].*c.value, c.taken);
+        }
+        d->CancelBtn()->click();
+    });
+}
+
 TEST_F(PropChartTest, TheProgramsEndStopsAFetchThatGetsNoAnswer)
 {
     TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
