@@ -657,7 +657,7 @@ void BuildMainMenu(TMainForm &form)
     QMenu *help = b.top("Hilfe1", "&Hilfe");
     b.item(help, "mnuHelpContents", "&Inhalt", [] {
         if (HtmlHelpViewer())
-            HtmlHelpViewer()->DisplayTableOfContents();
+            HtmlHelpViewer()->DisplayTopic(QStringLiteral("Overview/Introduction.htm"));
     });
     b.item(help, "V4Help", "New in Version 5", [] {
         if (HtmlHelpViewer())

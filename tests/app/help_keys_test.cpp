@@ -371,6 +371,27 @@ TEST_F(ProgramHelp, F1InEachWindowShowsItsPageInEachLanguage)
     }
 }
 
+// The help menu's pages: Inhalt opens the introduction, "New in Version 5" the read-me of the version,
+// each from the help of the language chosen.
+TEST_F(ProgramHelp, TheHelpMenuShowsItsPagesInEachLanguage)
+{
+    for (const int language : {-1, 0}) {
+        SCOPED_TRACE(language);
+        Start(language);
+        for (const auto &[item, page] : {std::pair{"mnuHelpContents", "Overview/Introduction.htm"},
+                                         std::pair{"V4Help", "Overview/Readme Text V5.htm"}}) {
+            SCOPED_TRACE(item);
+            const qsizetype before = shown.size();
+            MenuItem(item)->trigger();
+            ASSERT_EQ(shown.size(), before + 1);
+            const QString file = shown.last().toLocalFile();
+            EXPECT_EQ(QDir(HtmlHelpViewer()->HelpFile()).relativeFilePath(file), QString::fromLatin1(page));
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        }
+        main.reset();
+    }
+}
+
 // The Help button of a dialog shows its page, or the main topic where it has none: never nothing.
 TEST_F(ProgramHelp, TheHelpButtonOfEachDialogShowsItsPage)
 {
