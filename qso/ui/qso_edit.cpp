@@ -181,6 +181,13 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     });
     connect(&m_entry->LogBook(), &tnk::dataset::TDataSet::RecordChanged, this, &TQSOEdit::ShowQSLAction);
     m_entry->AskUnsavedQSO = [] { return AskUnsavedQSOQuestion(); };
+    // Before the operator is asked whether to keep the QSO (closing, a new QSO from the menu, another
+    // QSO loaded), what he is typing counts as typed: a call not yet left reacts first.
+    m_entry->AskSaveChanges = [this] {
+        WritePending();
+        m_entry->RunPendingCallReaction();
+        m_entry->OfferToSaveChanges();
+    };
     m_entry->AskBandQRGConflict = [] {
         TQRGBandForm dialog;
         const int result = ExecModalDialog(dialog);
@@ -1043,14 +1050,16 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         e.TakeRigFrequency();
         break;
     case 1002:
-        if (QApplication::focusWidget() == m_mode && !m_mode->view()->isVisible())
-            m_mode->showPopup();
+    case 1003: {
+        // Posted on entering the box; once the operator has moved on, the list stays shut. Under a
+        // question (the call's, asked as the call field was left) the list would take the click or key
+        // meant for the question.
+        QComboBox *box = code == 1003 ? m_band : m_mode;
+        if (QApplication::focusWidget() == box && !box->view()->isVisible() &&
+            !QApplication::activeModalWidget())
+            box->showPopup();
         break;
-    case 1003:
-        // Posted on entering the band box; once the operator has moved on, the list stays shut.
-        if (QApplication::focusWidget() == m_band && !m_band->view()->isVisible())
-            m_band->showPopup();
-        break;
+    }
     case 1004:
         e.RunCallReaction();
         break;

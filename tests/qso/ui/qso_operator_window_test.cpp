@@ -292,6 +292,49 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     EXPECT_EQ(QApplication::focusWidget(), call);
 }
 
+// Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
+// under it, and the operator's first click on its button answers it.
+TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    bool listOpen = false;
+    bool answered = false;
+    onModal = [&](QDialog &dialog) {
+        // Shown as the program shows it; whatever was posted before it opened runs under it.
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        QEventLoop modal;
+        QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+        modal.exec();
+        Settle();
+        listOpen = ListOpen(window) || QApplication::activePopupWidget() != nullptr;
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("CorrectBtn")), Qt::LeftButton);
+        Settle();
+        answered = !dialog.isVisible();
+        const int result = answered ? dialog.result() : int(QDialog::Rejected);
+        dialog.hide();
+        return result;
+    };
+    call->setFocus(Qt::TabFocusReason);
+    Type("dl2abc");
+    Press(Qt::Key_Tab);
+    Settle();
+    Press(Qt::Key_Escape); // the band list, dropped by the Tab, closes
+    Settle();
+    ASSERT_FALSE(ListOpen(window));
+    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Type("d");
+    Press(Qt::Key_Tab);
+    Settle();
+    EXPECT_FALSE(listOpen);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(ListOpen(window));
+    EXPECT_EQ(window->Entry().CallBook().FieldByName("C_CALL").AsString(), "DL2ABD");
+}
+
 // F10 and Ctrl+F10 in the QTH-name field of a station worked before: the question on the new name is
 // answered before the save runs, and the QSO is stored with the QTH it chose; the next QSO is empty.
 TEST_F(QsoOperatorWindow, ASaveFromTheQTHNameFieldComesAfterItsQuestion)
@@ -419,6 +462,75 @@ TEST_F(QsoOperatorWindow, CtrlAOverATypedQSOOffersTheSaveFirst)
     EXPECT_EQ(call->text(), "DL2ABC");
     EXPECT_EQ(qrg->text(), "702057");
     EXPECT_EQ(window->Entry().LogBook().FieldByName("L_CALL").AsString(), "DL2ABC");
+}
+
+// A call typed and not yet left counts as typed: Ctrl+A ("QSO eingeben") and the frame's close button
+// ask whether to save it, and Yes stores it.
+TEST_F(QsoOperatorWindow, ACallStillBeingTypedIsAskedForBeforeTheEntryIsLeft)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.resize(1000, 800);
+    main.show();
+    const auto closeThroughFrame = [](TQSOEdit *window) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.subControls = QStyle::SC_All;
+        bar.titleBarFlags = sub->windowFlags();
+        bar.titleBarState = int(sub->windowState());
+        const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        bar.rect = QRect(frame, 0, sub->width() - 2 * frame,
+                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        const QPoint close =
+            sub->style()
+                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub)
+                .center();
+        QTest::mouseMove(sub, close);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, close);
+    };
+    const struct {
+        const char *call;
+        bool close;
+    } cases[] = {{"dl6cc", false}, {"dl7dd", true}};
+    for (const auto &c : cases) {
+        TQSOEdit *window = Open();
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        call->setFocus(Qt::TabFocusReason);
+        Type(c.call);
+        boxes.clear();
+        answers = {TMsgBox::Yes};
+        if (c.close)
+            closeThroughFrame(window);
+        else
+            Press(Qt::Key_A, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(boxes.size(), 1u) << c.call << boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(boxes.front().text.contains(QString(c.call).toUpper()))
+            << boxes.front().text.toStdString();
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*) FROM LOGBOOK, CALLBOOK WHERE L_CALLID = C_CALLID AND "
+                                     "L_CALL = '%1' AND C_CALL = L_CALL")
+                          .arg(QString(c.call).toUpper())),
+                  1)
+            << c.call;
+        EXPECT_EQ(QSOEditWindow() == nullptr, c.close) << c.call;
+    }
+    // A stored QSO's call changed and Escape pressed in the field: Yes stores the QSO under the new call,
+    // and its call-book row with it.
+    ASSERT_TRUE(EditQSO(Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DL6CC'")));
+    auto *call = control<QLineEdit>(QSOEditWindow(), "LCallEdit");
+    QTest::mouseClick(call, Qt::LeftButton);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Type("x");
+    boxes.clear();
+    answers = {TMsgBox::Yes};
+    Press(Qt::Key_Escape);
+    Settle();
+    ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Text("SELECT C_CALL FROM LOGBOOK, CALLBOOK WHERE L_CALLID = C_CALLID AND L_CALL = 'DL6CX'"),
+              "DL6CX");
 }
 
 // Ctrl+I from a field of the station page reaches the window's information command as from the entry
