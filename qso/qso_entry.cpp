@@ -855,7 +855,7 @@ void TQSOEntry::ValidateCall(const QString &call)
         accepted = LogKey().CheckCall(c);
     if (accepted)
         return;
-    emit FocusCallField();
+    emit CallRefused();
     throw TNKInputError(S("QSOEING: Call is not valid"));
 }
 

@@ -579,8 +579,10 @@ signals:
     void CallReactionEnded();
     // The form moves the focus to its first entry field.
     void FocusFirstEntry();
-    // The form focuses the call field (a call was refused).
+    // The form focuses the call field (the entry is being reset).
     void FocusCallField();
+    // A call was refused: the form focuses the field it is corrected in.
+    void CallRefused();
     // The read-only and colour state of the date and time fields may have changed.
     void TimeEditingChanged();
     // The entry was reset or loaded: the form shows band, mode and the lists again.

@@ -164,6 +164,17 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     });
     connect(m_entry, &TQSOEntry::FocusFirstEntry, this, &TQSOEdit::FocusFirstEntry);
     connect(m_entry, &TQSOEntry::FocusCallField, this, [this] { m_call->setFocus(); });
+    // On the station page the call is corrected in the call-book row shown there; elsewhere the operator
+    // starts over at the first field of his order.
+    connect(m_entry, &TQSOEntry::CallRefused, this, [this] {
+        auto *callBookCall = m_notebook->currentIndex() == 1
+                                 ? m_notebook->widget(1)->findChild<QWidget *>(S("CallBookCallEdit"))
+                                 : nullptr;
+        if (callBookCall)
+            callBookCall->setFocus();
+        else
+            FocusFirstEntry();
+    });
     connect(m_entry, &TQSOEntry::EntryReloaded, this, &TQSOEdit::ShowBandAndMode);
     connect(m_entry, &TQSOEntry::TimeEditingChanged, this, &TQSOEdit::ShowTimeEditing);
     connect(m_entry, &TQSOEntry::SaveEnabled, m_save, &QWidget::setEnabled);

@@ -318,7 +318,7 @@ TEST_F(QsoEntry, EmptyCallIsRefusedWithoutTheAnalyser)
     TQSOEntry &e = OpenEntry();
     LogKey().SetCall("DL1ABC");
     int focused = 0;
-    QObject::connect(&e, &TQSOEntry::FocusCallField, [&] { ++focused; });
+    QObject::connect(&e, &TQSOEntry::CallRefused, [&] { ++focused; });
     try {
         e.ValidateCall("");
         FAIL() << "accepted";

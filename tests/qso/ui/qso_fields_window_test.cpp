@@ -862,4 +862,52 @@ TEST_F(QsoFieldsWindow, ADoubleClickOnAnAwardFieldAsksForItsInformationTable)
     }
 }
 
+// A call refused at the save ("save anyway?" answered No) is corrected where the page in front has it:
+// in the station page's call-book row, else at the first field of the operator's order.
+TEST_F(QsoFieldsWindow, ARefusedCallIsCorrectedWhereThePageInFrontHasIt)
+{
+    TQSOEdit *window = Open();
+    window->ApplyEntryOrder({14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    auto *call = Control<QLineEdit>(window, "LCallEdit");
+    auto *notebook = Control<QTabWidget>(window, "NoteBook");
+    const auto clickPage = [notebook](int page) {
+        QTabBar *tabs = notebook->tabBar();
+        tnk::test::MouseClick(tabs, tabs->tabRect(page).center());
+        QCoreApplication::processEvents();
+    };
+    const auto typeCall = [&](const char *typed) {
+        QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
+        KeyClicks(call, typed);
+        KeyClick(call, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        if (QWidget *popup = QApplication::activePopupWidget())
+            KeyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+    };
+    const struct {
+        int page;
+        const char *call, *fieldLeft, *focused;
+    } cases[] = {{1, "q1234567", "CallBookNameEdit", "CallBookCallEdit"},
+                 {0, "q7654321", "LQRGEdit", "LDateEdit"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        typeCall(c.call);
+        clickPage(c.page);
+        auto *field = Control<QWidget>(window, c.fieldLeft);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+        ASSERT_TRUE(field->hasFocus());
+        boxes.clear();
+        defaultAnswer = TMsgBox::No;
+        KeyClick(field, Qt::Key_F10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Int("SELECT count(*) FROM LOGBOOK"), 0);
+        EXPECT_TRUE(window->Entry().InputRejected);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+        KeyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(call->text().isEmpty());
+    }
+}
+
 } // namespace
