@@ -717,12 +717,17 @@ void TQSOEntry::ApplyNewQSODefaults()
     if (Options.RealTime) {
         TakeCurrentTime();
     } else {
-        const bool endKnown = LastEndTime.isValid() && LastEndTime.msecsSinceStartOfDay() > 0;
-        const QTime start = endKnown ? LastEndTime : LastQSOTime;
-        Set(lb, "L_TIME", TimeValue(start.isValid() ? start : QTime(0, 0)));
+        Set(lb, "L_TIME", TimeValue(DefaultStartTime()));
         Set(lb, "L_DATE", LastQSODate.isValid() ? QVariant(QDateTime(LastQSODate, QTime(0, 0))) : QVariant());
         Set(lb, "L_DURATION", tnk::jet::toJetDate(lb.FieldByName(S("L_TIME")).AsDateTime()) + 1.0 / 1440);
     }
+}
+
+QTime TQSOEntry::DefaultStartTime() const
+{
+    const bool endKnown = LastEndTime.isValid() && LastEndTime.msecsSinceStartOfDay() > 0;
+    const QTime start = endKnown ? LastEndTime : LastQSOTime;
+    return start.isValid() ? start : QTime(0, 0);
 }
 
 QString TQSOEntry::Caption(const QString &extra)

@@ -380,6 +380,8 @@ public:
     QString LocatorInputError(const QString &text, int &code);
     // Leaving the start time: an untouched end time takes it.
     void StartTimeLeft();
+    // The start time a new QSO gets without the clock: the last end time, else the last start time.
+    QTime DefaultStartTime() const;
     // A pick in the QTH box (QTHList's index).
     void QTHBoxClicked(int index);
     // The incomplete box was clicked.

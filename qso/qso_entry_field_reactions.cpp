@@ -104,8 +104,9 @@ void TQSOEntry::StartTimeLeft()
     TDataSet &lb = LogBook();
     if (!lb.IsEditing())
         return;
-    // The end time a new QSO starts with: one minute after the last end time.
-    const QTime untouched = (LastEndTime.isValid() ? LastEndTime : QTime(0, 0)).addSecs(60);
+    // The end time a new QSO starts with: one minute after its default start, which is the last end
+    // time or, when the last QSO had none, the last start time.
+    const QTime untouched = DefaultStartTime().addSecs(60);
     if (TimeOfDay(Value(lb, "L_DURATION")) == untouched)
         Set(lb, "L_DURATION", Value(lb, "L_TIME"));
 }

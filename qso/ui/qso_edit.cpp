@@ -314,7 +314,7 @@ void TQSOEdit::BuildControls()
     // A band picked from the list takes effect at once, so that the QRG shown and saved follows it
     // even when the box is never left before the save.
     connect(m_band, &QComboBox::activated, this, [this] {
-        if (!m_entry->LogBook().IsEditing())
+        if (!TakesBoxPick(m_band))
             return;
         m_entry->BandBoxLeft(m_band->currentText());
         m_bandTaken = m_band->currentText();
@@ -326,7 +326,7 @@ void TQSOEdit::BuildControls()
     m_mode->installEventFilter(this);
     // As the band: a mode taken from the list (Enter, Tab, F10 in it) is the QSO's before a save.
     connect(m_mode, &QComboBox::activated, this, [this] {
-        if (!m_entry->LogBook().IsEditing())
+        if (!TakesBoxPick(m_mode))
             return;
         m_entry->ModeBoxLeft(m_mode->currentText());
         m_logBinder->Refresh();
@@ -698,6 +698,22 @@ void TQSOEdit::ShowBandAndMode()
     const auto id = [&e](const char *field) { return qint32(e.LogBook().FieldByName(S(field)).AsInteger()); };
     m_mode->setCurrentIndex(GetModeList().IndexOfID(id("L_MODEID")));
     m_band->setCurrentIndex(GetBandList().IndexOfID(id("L_BANDID")));
+}
+
+bool TQSOEdit::TakesBoxPick(QComboBox *box)
+{
+    TQSOEntry &e = *m_entry;
+    tnk::dataset::TDataSet &log = e.LogBook();
+    if (log.IsEditing())
+        return true;
+    // A stored QSO just loaded is not being edited yet: a band or mode picked for it starts the edit, a
+    // box only passed through leaves the QSO as stored.
+    if (!e.IsEditMode() || !log.Active() || log.IsEmpty())
+        return false;
+    const qint32 bandId = qint32(log.FieldByName(S("L_BANDID")).AsInteger());
+    const qint32 modeId = qint32(log.FieldByName(S("L_MODEID")).AsInteger());
+    const int stored = box == m_band ? GetBandList().IndexOfID(bandId) : GetModeList().IndexOfID(modeId);
+    return box->currentIndex() >= 0 && box->currentIndex() != stored;
 }
 
 QString TQSOEdit::ControlDataField(QWidget *control)
@@ -1341,17 +1357,16 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_callQTHBox && e.CallBook().Active())
             e.CallQTHListLeft(m_callQTHBox->currentIndex());
     }
-    if (event->type() == QEvent::FocusOut && m_entry->LogBook().IsEditing()) {
+    if (event->type() == QEvent::FocusOut && (watched == m_band || watched == m_mode) &&
+        TakesBoxPick(static_cast<QComboBox *>(watched))) {
         // A band the list took already is not taken again: the second time the rig's frequency,
         // read first, would put the rig's band over the pick.
         if (watched == m_band && m_band->currentText() != m_bandTaken)
             m_entry->BandBoxLeft(m_band->currentText());
         else if (watched == m_mode)
             m_entry->ModeBoxLeft(m_mode->currentText());
-        if (watched == m_band || watched == m_mode) {
-            m_logBinder->Refresh();
-            ShowBandAndMode();
-        }
+        m_logBinder->Refresh();
+        ShowBandAndMode();
     }
     return TTNKBaseForm::eventFilter(watched, event);
 }

@@ -187,6 +187,8 @@ private:
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
     // moves on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);
+    // Whether the band or mode the box shows is to become the QSO's.
+    bool TakesBoxPick(QComboBox *box);
     bool m_forwardingListKey = false;
     void ShowTimeEditing();
     void WritePending();

@@ -12,6 +12,7 @@
 #include "core/shell/main_window.h"
 #include "country/ui/band_plan_form.h"
 #include "country/ui/coord_error_dialog.h"
+#include "platform/jet/jet_types.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_services.h"
 #include "qso/ui/unsaved_qso_dialog.h"
@@ -31,6 +32,7 @@
 #include <QStyleOptionComplex>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -415,6 +417,91 @@ TEST_F(QsoOperatorWindow, ARegionTypedIntoAStoredQSOIsAskedForAndSavedOnYes)
                   c.stored);
         EXPECT_TRUE(window->Entry().IsNewMode());
     }
+}
+
+// A stored QSO loaded, its band and mode picked from their lists by the keys and nothing else typed:
+// F10 from the mode list stores both, and so does Yes to Escape's question.
+TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
+{
+    StoreDL1ABC();
+    Open();
+    for (const bool escape : {false, true}) {
+        const char *how = escape ? "Escape, Yes" : "F10";
+        ASSERT_TRUE(EditQSO(1));
+        TQSOEdit *window = QSOEditWindow();
+        ASSERT_TRUE(window->Entry().IsEditMode());
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        auto *band = control<QComboBox>(window, "LBandEdit");
+        auto *mode = control<QComboBox>(window, "LModeEdit");
+        call->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(call->hasFocus()) << how;
+        const QString storedBand = band->currentText();
+        const QString storedMode = mode->currentText();
+        Press(Qt::Key_Tab);
+        Settle();
+        ASSERT_TRUE(band->view()->isVisible()) << how;
+        Press(escape ? Qt::Key_Up : Qt::Key_Down);
+        const QString pickedBand = band->view()->currentIndex().data().toString();
+        Press(Qt::Key_Tab);
+        Settle();
+        ASSERT_TRUE(mode->view()->isVisible()) << how;
+        Press(Qt::Key_Down);
+        const QString pickedMode = mode->view()->currentIndex().data().toString();
+        ASSERT_NE(pickedBand, storedBand) << how;
+        ASSERT_NE(pickedMode, storedMode) << how;
+        boxes.clear();
+        if (escape) {
+            Press(Qt::Key_Tab);
+            Settle();
+            defaultAnswer = TMsgBox::Yes;
+            Press(Qt::Key_Escape);
+        } else {
+            Press(Qt::Key_F10);
+        }
+        Settle();
+        EXPECT_EQ(boxes.size(), escape ? 1u : 0u) << how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(Text("SELECT BAND FROM BANDS, LOGBOOK WHERE BANDID = L_BANDID AND L_QSONR = 1"), pickedBand)
+            << how;
+        EXPECT_EQ(Text("SELECT MODE FROM MODES, LOGBOOK WHERE MODEID = L_MODEID AND L_QSONR = 1"), pickedMode)
+            << how;
+        EXPECT_TRUE(window->Entry().IsNewMode()) << how;
+    }
+}
+
+// The clock stopped after a QSO saved without an end time: the next QSO starts at that QSO's start and
+// ends a minute later, and a start typed over it takes the untouched end along, also when Ctrl+F10
+// leaves the start field.
+TEST_F(QsoOperatorWindow, AStartTypedAfterAQSOWithoutEndTakesTheEndAlong)
+{
+    TQSOEdit *window = Open();
+    ASSERT_TRUE(window->Entry().Options.RealTime);
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    call->setFocus(Qt::MouseFocusReason);
+    Type("dl1abc");
+    Press(Qt::Key_F10);
+    Settle();
+    ASSERT_EQ(QSOs(), 1) << boxTexts().join(" | ").toStdString();
+    ASSERT_TRUE(Scalar("SELECT L_DURATION FROM LOGBOOK WHERE L_CALL = 'DL1ABC'").isNull());
+    // The real-time entry switched off as the options dialog does; Escape starts the QSO afresh.
+    window->Entry().SetRealTime(false);
+    Press(Qt::Key_Escape);
+    Settle();
+    auto *start = control<QTimeEdit>(window, "LStartEdit");
+    const QTime typed = start->time().addSecs(3600);
+    Type("dl2abc");
+    tnk::test::TypeInto(start, typed.toString(QStringLiteral("HH:mm:ss")));
+    ASSERT_EQ(start->time(), typed);
+    Press(Qt::Key_F10, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(QSOs(), 2) << boxTexts().join(" | ").toStdString();
+    const auto stored = [this](const char *field) {
+        return tnk::jet::fromJetDate(Scalar(QStringLiteral("SELECT %1 FROM LOGBOOK WHERE L_CALL = 'DL2ABC'")
+                                                .arg(QString::fromLatin1(field)))
+                                         .toDouble())
+            .time();
+    };
+    EXPECT_EQ(stored("L_TIME"), typed);
+    EXPECT_EQ(stored("L_DURATION"), typed);
 }
 
 // Ctrl+A ("QSO eingeben") in a field of a QSO being typed asks whether to save it; the button Return
