@@ -46,6 +46,10 @@ namespace {
 
 TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &request)
 {
+    // A box asked for without a window belongs to the modal window in front: without it the window
+    // manager may leave the box under that window (one kept on top hides it), and the window waits on it.
+    if (!parent)
+        parent = QApplication::activeModalWidget();
     QMessageBox box(QMessageBox::Icon(request.icon),
                     request.title.isEmpty() ? QApplication::applicationName() : request.title, request.text,
                     QMessageBox::StandardButtons(request.buttons), parent);

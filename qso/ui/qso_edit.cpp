@@ -1090,9 +1090,18 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
     case 1004:
         e.RunCallReaction();
         break;
-    case 1005:
+    case 1005: {
         if (e.CallReacting) {
             m_saveAfterCallReaction = true;
+            break;
+        }
+        // A locator the field refused stops the save, or the bad locator would reach the QTH row that
+        // other QSOs share; leaving the field has said why already.
+        int locatorCode = 0;
+        if (!e.LocatorInputError(m_locator->text(), locatorCode).isEmpty()) {
+            if (m_locator->text() != m_refusedLocator)
+                LocatorLeft();
+            m_locator->setFocus();
             break;
         }
         focusNextChild();
@@ -1105,8 +1114,11 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         if (!e.InputRejected)
             FocusFirstEntry();
         break;
+    }
     case 1006:
-        ShowErrorMessage(TranslateText(S("EQInvQTHL")), this);
+        // The field's own refusal of the same text has said it already.
+        if (m_refusedLocator.isEmpty() || m_locator->text() != m_refusedLocator)
+            ShowErrorMessage(TranslateText(S("EQInvQTHL")), this);
         m_locator->setFocus();
         break;
     case 1007:

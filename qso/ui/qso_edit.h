@@ -215,6 +215,8 @@ private:
     void ShowQSONote(tnk::dataset::TDataSet &list);
     // The worked QTH's locator as it is left: false (the error shown) when it is no position.
     bool LocatorLeft();
+    // The locator text the field refused last, so that a save stopped by it does not say so twice.
+    QString m_refusedLocator;
 
     TQSOEntry *m_entry;
     TQSOLinks *m_links = nullptr;

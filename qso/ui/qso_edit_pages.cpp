@@ -336,6 +336,7 @@ bool TQSOEdit::LocatorLeft()
 {
     int code = 0;
     const QString error = m_entry->LocatorInputError(m_locator->text(), code);
+    m_refusedLocator = error.isEmpty() ? QString() : m_locator->text();
     if (error.isEmpty())
         return true;
     ShowErrorMessage(error, this);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +74,43 @@ TEST(DialogPresenter, ANameTypedWithoutExtensionGetsTheDefaultExtension)
                   home.file(QString::fromLatin1(c.chosen)));
     }
     EXPECT_TRUE(refused.isEmpty()) << refused.join(" | ").toStdString();
+    DialogPresenter() = saved;
+}
+
+// A message asked for without a window while a modal window kept on top waits (the own station's
+// editor deleting a QTH in use): the box belongs to that window, so that the window manager stands it
+// over it instead of leaving it hidden underneath with the window waiting on it. Without a modal window
+// the box stays a window of its own.
+TEST(DialogPresenter, ABoxAskedForWithoutAWindowStandsOverTheModalWindowInFront)
+{
+    const TDialogPresenter saved = DialogPresenter();
+    InstallWidgetPresenters();
+    struct Seen {
+        QWidget *owner = nullptr;
+        QWindow *transientFor = nullptr;
+        QString text;
+    } seen;
+    TDialogHookScope hooks({}, [&](QDialog &box) {
+        box.show();
+        seen = {box.parentWidget(), box.windowHandle() ? box.windowHandle()->transientParent() : nullptr,
+                qobject_cast<QMessageBox *>(&box) ? static_cast<QMessageBox &>(box).text() : QString()};
+        return int(QMessageBox::Ok);
+    });
+    QDialog editor;
+    editor.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, &editor, [&] {
+        ShowMessageBox(nullptr, {TMsgBox::Warning, {}, QStringLiteral("MCDelete"), TMsgBox::Ok, TMsgBox::Ok});
+        editor.reject();
+    });
+    editor.exec();
+    EXPECT_EQ(seen.text, "MCDelete");
+    EXPECT_EQ(seen.owner, &editor);
+    ASSERT_NE(editor.windowHandle(), nullptr);
+    EXPECT_EQ(seen.transientFor, editor.windowHandle());
+
+    ShowMessageBox(nullptr, {TMsgBox::Information, {}, QStringLiteral("alone"), TMsgBox::Ok, TMsgBox::Ok});
+    EXPECT_EQ(seen.text, "alone");
+    EXPECT_EQ(seen.owner, nullptr);
     DialogPresenter() = saved;
 }
 

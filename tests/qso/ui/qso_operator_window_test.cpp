@@ -468,6 +468,41 @@ TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
     }
 }
 
+// A locator the field refuses, typed into a new QSO and F10 pressed in it (or another field clicked and
+// F10 there): the refusal comes once, the focus stays in the locator and nothing is stored; the locator
+// corrected, F10 stores the QSO with it.
+TEST_F(QsoOperatorWindow, ARefusedLocatorStopsTheSave)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *locator = control<QLineEdit>(window, "PQTHLOKATOREdit");
+    ASSERT_NE(locator, nullptr);
+    call->setFocus(Qt::MouseFocusReason);
+    Type("dl1abc");
+    Settle();
+    locator->setFocus(Qt::MouseFocusReason);
+    Settle();
+    ASSERT_TRUE(locator->hasFocus());
+    Type("xyz");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_EQ(boxTexts(), QStringList{TranslateText(QStringLiteral("EQInvQTHL"))});
+    EXPECT_TRUE(locator->hasFocus());
+    EXPECT_EQ(QSOs(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PQTH WHERE P_QTHLOCATOR = 'XYZ'").toInt(), 0);
+
+    locator->selectAll();
+    Type("jo43kc");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(" | ").toStdString();
+    ASSERT_EQ(QSOs(), 1);
+    EXPECT_EQ(Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_CALL = 'DL1ABC'"),
+              "JO43KC");
+}
+
 // The clock stopped after a QSO saved without an end time: the next QSO starts at that QSO's start and
 // ends a minute later, and a start typed over it takes the untouched end along, also when Ctrl+F10
 // leaves the start field.
