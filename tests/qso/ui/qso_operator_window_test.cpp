@@ -39,6 +39,20 @@ using tnk::test::control;
 
 namespace {
 
+// Where a button of the frame's own title bar stands: the frame's style knows.
+QPoint TitleBarButton(QMdiSubWindow *sub, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar bar;
+    bar.initFrom(sub);
+    bar.subControls = QStyle::SC_All;
+    bar.titleBarFlags = sub->windowFlags();
+    bar.titleBarState = int(sub->windowState());
+    const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    bar.rect = QRect(frame, 0, sub->width() - 2 * frame,
+                     sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, button, sub).center();
+}
+
 class QsoOperatorWindow : public QsoEntryTest {
 protected:
     void TearDown() override
@@ -195,19 +209,7 @@ TEST_F(QsoOperatorWindow, MaximiseAndRestoreThroughTheFrameDropNoList)
     const qint32 bandBefore = window->Entry().LogBook().FieldByName("L_BANDID").AsInteger();
     const char *const typed[] = {"oh2", "xx"};
     for (int round = 0; round < 2; ++round) {
-        // The frame's own button: its title bar knows where it is.
-        QStyleOptionTitleBar bar;
-        bar.initFrom(sub);
-        bar.subControls = QStyle::SC_All;
-        bar.titleBarFlags = sub->windowFlags();
-        bar.titleBarState = int(sub->windowState());
-        const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-        bar.rect = QRect(frame, 0, sub->width() - 2 * frame,
-                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
-        const QPoint maxButton =
-            sub->style()
-                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMaxButton, sub)
-                .center();
+        const QPoint maxButton = TitleBarButton(sub, QStyle::SC_TitleBarMaxButton);
         QTest::mouseMove(sub, maxButton);
         QTest::mouseClick(sub, Qt::LeftButton, {}, maxButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isMaximized(); }, 5000)) << round;
@@ -597,18 +599,7 @@ TEST_F(QsoOperatorWindow, ACallStillBeingTypedIsAskedForBeforeTheEntryIsLeft)
     const auto closeThroughFrame = [](TQSOEdit *window) {
         auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
         ASSERT_NE(sub, nullptr);
-        QStyleOptionTitleBar bar;
-        bar.initFrom(sub);
-        bar.subControls = QStyle::SC_All;
-        bar.titleBarFlags = sub->windowFlags();
-        bar.titleBarState = int(sub->windowState());
-        const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
-        bar.rect = QRect(frame, 0, sub->width() - 2 * frame,
-                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
-        const QPoint close =
-            sub->style()
-                ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub)
-                .center();
+        const QPoint close = TitleBarButton(sub, QStyle::SC_TitleBarCloseButton);
         QTest::mouseMove(sub, close);
         QTest::mouseClick(sub, Qt::LeftButton, {}, close);
     };
