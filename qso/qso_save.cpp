@@ -187,6 +187,17 @@ void TQSOEntry::SaveEntry()
         emit FocusField(S("P_QTHNAME"));
         return;
     }
+    // A locator no position can be read from never reaches the QTH row other QSOs share, whichever
+    // way the save was asked for.
+    if (PQTH().IsEditing()) {
+        int code = 0;
+        const QString error = LocatorInputError(Value(PQTH(), "P_QTHLOCATOR").toString(), code);
+        if (!error.isEmpty()) {
+            ShowErrorMessage(error);
+            emit FocusField(S("P_QTHLOCATOR"));
+            return;
+        }
+    }
     if (!ResolveChangedQTH())
         return;
     StopTickTimer();

@@ -1358,7 +1358,9 @@ bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
         return TTNKBaseForm::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == m_locator && !LocatorLeft())
+        // A box or another program taking the activation leaves the field where it is.
+        const bool leftInWindow = static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason;
+        if (watched == m_locator && leftInWindow && !LocatorLeft())
             return true;
         if (watched == m_start && e.LogBook().IsEditing()) {
             WritePending();

@@ -217,7 +217,6 @@ private:
     bool LocatorLeft();
     // The locator text the field refused last, so that a save stopped by it does not say so twice.
     QString m_refusedLocator;
-    bool m_refusingLocator = false;
 
     TQSOEntry *m_entry;
     TQSOLinks *m_links = nullptr;

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -336,17 +335,11 @@ void TQSOEdit::ShowInfoForFocusedControl()
 bool TQSOEdit::LocatorLeft()
 {
     int code = 0;
-    // The box taking the window's activation takes the field's focus too: that is no second leaving.
-    if (m_refusingLocator)
-        return false;
     const QString error = m_entry->LocatorInputError(m_locator->text(), code);
     m_refusedLocator = error.isEmpty() ? QString() : m_locator->text();
     if (error.isEmpty())
         return true;
-    {
-        const QScopedValueRollback<bool> refusing(m_refusingLocator, true);
-        ShowErrorMessage(error, this);
-    }
+    ShowErrorMessage(error, this);
     m_locator->setFocus();
     return false;
 }

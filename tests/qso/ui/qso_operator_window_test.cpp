@@ -471,10 +471,14 @@ TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
 }
 
 // A locator the field refuses, typed into a new QSO and F10 pressed in it (or another field clicked and
-// F10 there): the refusal comes once, the focus stays in the locator and nothing is stored; the locator
-// corrected, F10 stores the QSO with it.
+// F10 there): the refusal comes once, the focus stays in the locator and nothing is stored. Yes to the
+// question Ctrl+A asks refuses it the same way and keeps the QSO; the locator corrected, F10 stores the
+// QSO with it.
 TEST_F(QsoOperatorWindow, ARefusedLocatorStopsTheSave)
 {
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
     TQSOEdit *window = Open();
     auto *call = control<QLineEdit>(window, "LCallEdit");
     auto *locator = control<QLineEdit>(window, "PQTHLOKATOREdit");
@@ -493,6 +497,18 @@ TEST_F(QsoOperatorWindow, ARefusedLocatorStopsTheSave)
     EXPECT_TRUE(locator->hasFocus());
     EXPECT_EQ(QSOs(), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PQTH WHERE P_QTHLOCATOR = 'XYZ'").toInt(), 0);
+
+    boxes.clear();
+    answers = {TMsgBox::Yes, TMsgBox::Ok};
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(boxes.size(), 2u) << boxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(boxes.front().text.contains(TranslateText("notSaved")));
+    EXPECT_EQ(boxes.back().text, TranslateText(QStringLiteral("EQInvQTHL")));
+    EXPECT_EQ(QSOs(), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PQTH WHERE P_QTHLOCATOR = 'XYZ'").toInt(), 0);
+    EXPECT_EQ(call->text(), "DL1ABC");
+    EXPECT_EQ(locator->text(), "XYZ");
 
     locator->selectAll();
     Type("jo43kc");
