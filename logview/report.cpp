@@ -913,7 +913,8 @@ bool TsrwReport::LoadFromFile(const QString &fileName)
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowInfoMessage(file.errorString());
+        // The system's reason alone ("is a directory") does not say which file it meant.
+        ShowInfoMessage(fileName + QStringLiteral(": ") + file.errorString());
         return false;
     }
     QString text = DecodeAnsi(file.readAll());

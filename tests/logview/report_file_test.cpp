@@ -130,6 +130,10 @@ TEST_F(ReportFileTest, FirstLineDecidesTheKindAndFaultsAreReported)
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(r.LoadFromFile(home.file("missing.RPT")));
     EXPECT_TRUE(boxes.last().endsWith("missing.RPT file does not exist"));
+    // A name that cannot be opened (a folder chosen in the report tree) is named with the reason.
+    QDir(home.path()).mkdir("Awards.RPT");
+    EXPECT_FALSE(r.LoadFromFile(home.file("Awards.RPT")));
+    EXPECT_TRUE(boxes.last().startsWith(home.file("Awards.RPT") + ": ")) << boxes.last().toStdString();
     EXPECT_FALSE(r.LoadFromFile("  "));
 }
 
