@@ -283,10 +283,6 @@ void TQSOEntry::LogBookBeforePost(TDataSet &lb)
         } else {
             if (m_statPanel.Check)
                 LoadStatCheckQTH(*m_statPanel.Check);
-            // The old status leaves the lists of the own QTH it was counted for, whatever the edit made
-            // of the own QTH; an incomplete QSO was never counted.
-            if (OldIncomplete == 0)
-                UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
         }
         if (IdOf(Value(lb, "L_QRG")) != 0) {
             errorField = S("L_QRG");
@@ -409,6 +405,11 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
     }
     // The rows are written; the statistic check may take the QSO now.
     Posting = false;
+    // The old status leaves the lists of the own QTH it was counted for, whatever the edit made of the
+    // own QTH; an incomplete QSO was never counted. Only now: a save refused before the write and tried
+    // again, or given up, would take it away twice or for nothing.
+    if (IsEditMode() && OldIncomplete == 0)
+        UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
     UpdateStatisticsAfterSave();
     if (m_statPanel.VarStats)
         m_statPanel.VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));

@@ -292,6 +292,7 @@ TEST_F(HeldAfterEntry, SavesEditsAndDeletesKeepTheHeldReportAsTheLogCountsIt)
         const char *what;
         int incomplete;
         std::function<void(TQSOEntry &)> edit;
+        bool twin = false; // beside a complete QSO of the same key and band
     } cases[] = {
         {"another band", 0, [](TQSOEntry &e) { e.BandBoxLeft(GetBandList().NameOfID(kOtherBand)); }},
         {"another entity", 0,
@@ -307,6 +308,16 @@ TEST_F(HeldAfterEntry, SavesEditsAndDeletesKeepTheHeldReportAsTheLogCountsIt)
          }},
         // Beside a complete QSO of the same key, which the incomplete one must not take away.
         {"an incomplete QSO", 1, [](TQSOEntry &e) { e.BandBoxLeft(GetBandList().NameOfID(kOtherBand)); }},
+        // A save refused for an empty mode, then the mode given back: the QSO leaves its key once.
+        {"a save refused first", 0,
+         [](TQSOEntry &e) {
+             e.LogBook().FieldByName("L_MODEID").SetValue(0);
+             e.SaveQSO();
+             ASSERT_TRUE(e.IsEditMode());
+             e.EditLogBook();
+             e.LogBook().FieldByName("L_MODEID").SetValue(kMode);
+         },
+         true},
     };
     TQSOEntry &e = *entry;
     const auto saveZL = [&](int incomplete) {
@@ -323,7 +334,7 @@ TEST_F(HeldAfterEntry, SavesEditsAndDeletesKeepTheHeldReportAsTheLogCountsIt)
         return Scalar("SELECT max(L_QSONR) FROM LOGBOOK").toInt();
     };
     for (const auto &c : cases) {
-        if (c.incomplete)
+        if (c.incomplete || c.twin)
             saveZL(0);
         const qint32 nr = saveZL(c.incomplete);
         ASSERT_GT(nr, 1) << c.what << boxTexts().join(" | ").toStdString();
