@@ -610,6 +610,8 @@ signals:
     // The previous QSOs were read again; the QSL page was filled.
     void PrevQSOsChanged();
     void QSLPanelChanged();
+    // An action the operator gave joined the QSL-action list; the box offers it from now on.
+    void QSLActionsChanged();
     // The own-conditions page shows these ids (QTH, working conditions, event).
     void OwnStationIdsShown(qint32 qthId, qint32 condId, qint32 eventId);
     // A new QSO took the current own station: its MYQTH and WCONDS rows.

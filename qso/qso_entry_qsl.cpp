@@ -128,6 +128,7 @@ void TQSOEntry::QSLActionFieldChanged()
     m_qslPage.RulesChanged = true;
     QsoEntryServices().AddQSLAction(action);
     m_qslPage.ActionList = QsoEntryServices().QSLActionNames();
+    emit QSLActionsChanged();
 }
 
 void TQSOEntry::FillQSLInfoPanel()

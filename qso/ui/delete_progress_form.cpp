@@ -5,9 +5,11 @@
 #include "core/widgets/messages.h"
 #include "qso/ui/qso_edit.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,8 +62,20 @@ void TDeleteProgressForm::HandleProgramCommand(tnk::messages::WParam code, tnk::
         RunDeletion();
 }
 
+void TDeleteProgressForm::closeEvent(QCloseEvent *event)
+{
+    // Closed while it deletes, the window stops as Cancel stops it, once the QSO in hand is gone.
+    if (m_running) {
+        CancelRequested = true;
+        event->ignore();
+        return;
+    }
+    TTNKDialogForm::closeEvent(event);
+}
+
 void TDeleteProgressForm::RunDeletion()
 {
+    const QScopedValueRollback<bool> running(m_running, true);
     const QPointer<TQSOEdit> window = QSOEditWindow();
     if (QSOList && window) {
         const int count = int(QSOList->size());

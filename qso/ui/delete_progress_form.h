@@ -33,4 +33,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_running = false;
 };

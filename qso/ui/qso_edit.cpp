@@ -222,6 +222,14 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
+    connect(m_entry, &TQSOEntry::QSLActionsChanged, this, [this] {
+        {
+            const QSignalBlocker block(m_qslAction);
+            m_qslAction->clear();
+            m_qslAction->addItems(m_entry->QSLPage().ActionList);
+        }
+        ShowQSLAction();
+    });
     connect(m_entry, &TQSOEntry::LocalTimeChanged, m_locTime, &QLabel::setText);
     connect(m_entry, &TQSOEntry::PrevQSOsChanged, this, [this] {
         m_prevCount->setText(

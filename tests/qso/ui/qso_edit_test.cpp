@@ -17,6 +17,7 @@
 #include "country/mode_list.h"
 #include "platform/dataset/widgets/date_typing.h"
 #include "platform/grid/widgets/db_grid.h"
+#include "qso/qso_entry_services.h"
 #include "qso/ui/own_station_dialog.h"
 #include "qso/ui/qso_edit.h"
 
@@ -841,6 +842,10 @@ TEST_F(QsoEditWindow, TheRunningEndTimeStaysReadOnlyAsTheClockTicks)
 
 TEST_F(QsoEditWindow, AQSLActionTypedAndLeftWithTabIsStored)
 {
+    // The action list as the QSL rules keep it.
+    QStringList actions{"NONE"};
+    QsoEntryServices().QSLActionNames = [&actions] { return actions; };
+    QsoEntryServices().AddQSLAction = [&actions](const QString &a) { actions << a; };
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
     TQSOEdit *window = QSOEditWindow();
     tnk::test::TypeAndLeave(Control<QLineEdit>(window, "LCallEdit"), "DL1ABC");
@@ -850,6 +855,9 @@ TEST_F(QsoEditWindow, AQSLActionTypedAndLeftWithTabIsStored)
                                     "BURO");
     EXPECT_EQ(window->Entry().LogBook().FieldByName("L_QSL_ACTION").AsString(), "BURO");
     EXPECT_EQ(action->currentText(), "BURO");
+    // The list offers the new action at once, not only once the page is entered again.
+    EXPECT_EQ(actions, QStringList({"NONE", "BURO"}));
+    EXPECT_GE(action->findText("BURO"), 0);
 }
 
 TEST_F(QsoEditWindow, InEnglishTheWindowShowsNoGermanText)

@@ -227,6 +227,19 @@ TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
     EXPECT_EQ(steps, QStringList{"Deleting QSO 0 4"});
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR IN (5, 6)"), 2);
     EXPECT_EQ(recorder.Log, (QStringList{"3:3", "3:4"}));
+
+    // Closed by its title bar while it runs, the window stops as Cancel does: the last QSO stays.
+    for (int nr = 7; nr <= 9; ++nr)
+        StoreQSO(nr, QStringLiteral("DL%1AA").arg(nr), nr);
+    onModal = [&](QDialog &d) {
+        auto &form = dynamic_cast<TDeleteProgressForm &>(d);
+        QMetaObject::invokeMethod(
+            &form, [&form] { form.close(); }, Qt::QueuedConnection);
+        form.RunDeletion();
+        return d.result();
+    };
+    ASSERT_TRUE(DeleteQSOs(0, {"7", "8", "9"}));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR = 9"), 1);
 }
 
 // The QSL page heads its grid with the modes and the bands and numbers no rows; its header names the
