@@ -266,14 +266,17 @@ QByteArray LayerFileBytes(TGlobeLayer &layer)
             p->WriteRecord(w);
     }
     for (const QString &cls : objectClasses) {
-        std::vector<const TGeoDataObject *> group;
+        std::vector<int> group;
         for (int i = 0; i < n; ++i)
             if (const TGeoDataObject *o = source->Object(i); o && o->ClassName() == cls)
-                group.push_back(o);
+                group.push_back(i);
         w.WriteInteger(qint32(group.size()));
         w.WriteShortString(cls);
-        for (const auto *o : group)
-            WriteObjectRecord(w, *o);
+        // By index: reading one object may drop another from the map's cache, so each is read as it
+        // is written.
+        for (const int i : group)
+            if (const TGeoDataObject *o = source->Object(i))
+                WriteObjectRecord(w, *o);
     }
     w.WriteInteger(0);
     return w.Data();

@@ -412,17 +412,23 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     layout->addLayout(row);
     fFilePanel = new QWidget(this);
     fFilePanel->setObjectName(S("FilePanel"));
-    auto *fileRow = new QHBoxLayout(fFilePanel);
+    // The file name has a row of its own, so that it can be read in a narrow window.
+    auto *panelRows = new QVBoxLayout(fFilePanel);
+    panelRows->setContentsMargins(0, 0, 0, 0);
+    auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(TranslateText(S("File:")), fFilePanel));
     fFile = new QLineEdit(S("MyGeoObject"), fFilePanel);
     fFile->setObjectName(S("edFile"));
     fileRow->addWidget(fFile, 1);
-    auto *exportButton = AddMapButton(fFilePanel, fileRow, "bExport", "Export");
-    auto *importButton = AddMapButton(fFilePanel, fileRow, "bImport", "Import");
+    panelRows->addLayout(fileRow);
+    auto *actionRow = new QHBoxLayout;
+    auto *exportButton = AddMapButton(fFilePanel, actionRow, "bExport", "Export");
+    auto *importButton = AddMapButton(fFilePanel, actionRow, "bImport", "Import");
     fDecimal = new QCheckBox(TranslateText(S("Decimal")), fFilePanel);
     fDecimal->setObjectName(S("cbDecimal"));
     fDecimal->setChecked(true);
-    fileRow->addWidget(fDecimal);
+    actionRow->addWidget(fDecimal);
+    panelRows->addLayout(actionRow);
     fFilePanel->hide();
     layout->addWidget(fFilePanel);
 
@@ -434,7 +440,13 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
             [this](QListWidgetItem *item) { showEntry(fList->row(item), true); });
     connect(edit, &QPushButton::clicked, this, &TWrldMapObjects::EditEntry);
     connect(sort, &QPushButton::clicked, this, &TWrldMapObjects::SortList);
-    connect(exim, &QPushButton::clicked, this, [this] { fFilePanel->setVisible(!fFilePanel->isVisible()); });
+    connect(exim, &QPushButton::clicked, this, [this] {
+        fFilePanel->setVisible(!fFilePanel->isVisible());
+        // the panel takes the list's room: the entry "Export" writes stays in sight
+        this->layout()->activate();
+        if (QListWidgetItem *current = fList->currentItem())
+            fList->scrollToItem(current);
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(fSearch, &QLineEdit::textChanged, this, &TWrldMapObjects::Search);
     connect(exportButton, &QPushButton::clicked, this, &TWrldMapObjects::ExportEntry);

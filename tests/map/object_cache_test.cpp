@@ -217,3 +217,25 @@ TEST(MapNotifications, AFreedObjectIsAnnouncedAndLeavesTheSelection)
     objects->Clear();
     EXPECT_EQ(freed, (std::vector<TGeoDataObject *>{first, second}));
 }
+
+// A layer larger than the cache is written whole: the objects read for the file may drop those read
+// before them, which are read again as they are written.
+TEST(ObjectCache, ALayerLargerThanTheCacheIsSavedWhole)
+{
+    tnk::test::TempHome home;
+    TGlobe4 map{ProgramValues()};
+    map.CacheCapacity = 64; // KB
+    openWorld(map);
+    TGlobeLayer &layer = *map.LayerStore().Layer(0);
+    const QString file = home.file(QStringLiteral("world.lyr"));
+    ASSERT_TRUE(SaveLayerAsLYR(layer, file));
+    TGlobeLYRReader back;
+    ASSERT_TRUE(back.Open(file));
+    ASSERT_EQ(back.Count(), 241);
+    TGlobeObjectSource &source = *layer.Objects;
+    for (int i : {0, 120, 240}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.Object(i)->Title, source.Object(i)->Title);
+        EXPECT_EQ(back.Object(i)->Chains, source.Object(i)->Chains);
+    }
+}

@@ -257,6 +257,37 @@ TEST_F(GeoObjectWindows, TheSortedListIsInTheOrderItsSearchFinds)
     EXPECT_EQ(list->currentItem()->text(), "Zambia") << "searching moved the highlight";
 }
 
+// "Ex/Import" opens the file panel in the window as it is: the file name can be read whole, and the entry
+// highlighted, the one "Export" writes, stays in sight above the panel.
+TEST_F(GeoObjectWindows, TheFilePanelShowsTheWholeFileNameAndTheEntryExported)
+{
+    map.AddLayer(pointLayer("World", {"Chad", "Cuba", "Fiji", "Haiti", "India", "Japan", "Kenya", "Laos",
+                                      "Mali", "Nepal", "Oman", "Peru", "Qatar", "Spain", "Togo", "Yemen"}));
+    TWrldMapObjects window(map);
+    window.ChooseLayer("World");
+    // the size the main window gives it when first opened
+    window.resize(360, 280);
+    window.show();
+    QListWidget *list = window.List();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QListWidgetItem *last = nullptr;
+    for (int row = list->count() - 1; row >= 0 && !last; --row)
+        if (list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
+            last = list->item(row);
+    ASSERT_NE(last, nullptr);
+    MouseClick(list->viewport(), list->visualItemRect(last).center());
+    ASSERT_EQ(list->currentItem(), last);
+
+    MouseClick(control<QPushButton>(&window, "bExImport"), QPoint(5, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *file = control<QLineEdit>(&window, "edFile");
+    ASSERT_TRUE(file->isVisible());
+    EXPECT_GE(file->width(), file->fontMetrics().horizontalAdvance(file->text()) + 12)
+        << "the file name is cut to " << file->width() << " pixels";
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(last)))
+        << "the entry exported went out of sight";
+}
+
 // The entry highlighted in the object list, moved there by the keys or the mouse, before and after
 // sorting, is the map's selected object and the one the edit dialog changes or deletes.
 TEST_F(GeoObjectWindows, TheHighlightedEntryIsTheObjectSelectedAndEdited)
