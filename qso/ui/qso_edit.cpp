@@ -1254,8 +1254,9 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
 {
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    // Enter takes the entry and closes the list (the list's own way); Tab does that and moves on.
-    const bool movesOn = key == Qt::Key_Tab && !ctrl;
+    // Enter takes the entry and closes the list (the list's own way); Tab and Shift+Tab do that and move
+    // on or back.
+    const bool movesOn = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl;
     if (movesOn || key == Qt::Key_F10) {
         // The entry the list shows chosen is taken as the list takes it on Enter, then the key does what
         // it does in the box.
@@ -1265,7 +1266,7 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
         m_forwardingListKey = false;
         box->hidePopup();
         if (movesOn) {
-            MoveFocusForOperator(true);
+            MoveFocusForOperator(key == Qt::Key_Tab);
             return true;
         }
         return PreviewKey(event);

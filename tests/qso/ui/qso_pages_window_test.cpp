@@ -95,6 +95,25 @@ TEST_F(QsoPagesWindow, KeysReachTheWindowWhileTheBandOrModeListIsDropped)
     EXPECT_EQ(QApplication::focusWidget(), mode);
     QTRY_VERIFY_WITH_TIMEOUT(mode->view()->isVisible(), 5000);
 
+    // Shift+Tab in the mode list takes its entry and goes back into the band box, whose list drops;
+    // Shift+Tab there goes back to the call, and no list is left to take the next keys.
+    KeyClick(mode->view(), Qt::Key_Down);
+    const int modeChosen = mode->view()->currentIndex().row();
+    QTest::keyClick(mode->view(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(mode->view()->isVisible());
+    EXPECT_EQ(mode->currentIndex(), modeChosen);
+    EXPECT_EQ(L(window, "L_MODEID").toInt(), GetModeList().IDOfName(mode->itemText(modeChosen)));
+    EXPECT_EQ(QApplication::focusWidget(), band);
+    QTRY_VERIFY_WITH_TIMEOUT(band->view()->isVisible(), 5000);
+    QTest::keyClick(band->view(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(band->view()->isVisible());
+    EXPECT_EQ(band->currentIndex(), chosen);
+    ASSERT_EQ(QApplication::focusWidget(), call);
+    KeyClick(call, Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(band->view()->isVisible(), 5000);
+    KeyClick(band->view(), Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(mode->view()->isVisible(), 5000);
+
     // F9 with the mode list open starts and stops the end time.
     const bool running = e.EndTimeRunning;
     KeyClick(mode->view(), Qt::Key_F9);
