@@ -509,6 +509,12 @@ void TQSOEdit::BuildControls()
                      qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
     connect(m_save, &QPushButton::clicked, this,
             [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
+    // The press took the focus from a changed call: its question may open before the button is let go
+    // and swallow the release, so the save is asked for now and follows the question.
+    connect(m_save, &QPushButton::pressed, this, [this] {
+        if (m_entry->CallReactionPending)
+            m_saveAfterCallReaction = true;
+    });
     // The form's own order until the operator sets one.
     const QList<QWidget *> defaultOrder = {m_call,   m_band, m_mode,  m_qrg, m_rstr, m_rstrNr, m_rsts,
                                            m_rstsNr, m_date, m_start, m_end, op,     m_qthBox, m_locator};

@@ -294,6 +294,26 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     EXPECT_EQ(Text("SELECT L_CALL FROM LOGBOOK"), "DL2ABD");
     EXPECT_EQ(Text("SELECT C_CALL FROM CALLBOOK, LOGBOOK WHERE C_CALLID = L_CALLID"), "DL2ABD");
     EXPECT_EQ(QApplication::focusWidget(), call);
+
+    // Held a moment longer, the button is let go while the question is up, which swallows the release:
+    // the save still follows the answer.
+    during.clear();
+    Type("dl3abc");
+    Press(Qt::Key_Tab);
+    Settle();
+    Press(Qt::Key_Escape);
+    Settle();
+    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Type("d");
+    QTest::mousePress(control<QPushButton>(window, "SaveBtn"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == 2; }, 5000));
+    Settle();
+    EXPECT_EQ(during, (QStringList{"UnsavedQSODialog", "stored 1"}));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT count(*) FROM LOGBOOK WHERE L_CALL = 'DL3ABD'"), 1);
+    EXPECT_EQ(QApplication::focusWidget(), call);
 }
 
 // Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
