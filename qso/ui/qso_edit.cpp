@@ -221,6 +221,13 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     };
     connect(m_entry, &TQSOEntry::CallColorChanged, this, &TQSOEdit::ShowCallColor);
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
+    // The save refused the locator and said why: the field's own refusal of that text is not said again.
+    connect(m_entry, &TQSOEntry::FocusField, this, [this](const QString &field) {
+        int code = 0;
+        if (field.compare(S("P_QTHLOCATOR"), Qt::CaseInsensitive) == 0 &&
+            !m_entry->LocatorInputError(m_locator->text(), code).isEmpty())
+            m_refusedLocator = m_locator->text();
+    });
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
     connect(m_entry, &TQSOEntry::QSLActionsChanged, this, [this] {
         {
@@ -479,6 +486,8 @@ void TQSOEdit::BuildControls()
     m_qthBinder->BindEdit(qth, S("P_QTH"));
     m_qthBinder->BindEdit(m_locator, S("P_QTHLOCATOR"), true);
     m_qthBinder->OnError = [](const QString &message) { ShowErrorMessage(message); };
+    // A refusal was said for the text as typed then; typing again (also in a later QSO) is new.
+    connect(m_locator, &QLineEdit::textEdited, this, [this] { m_refusedLocator.clear(); });
 
     // Left with a text that names one of its entries, an editable box reports that entry as picked:
     // only the operator's pick, or a text he typed, chooses another QTH. (A new QTH copied from the

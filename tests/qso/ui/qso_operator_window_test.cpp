@@ -541,6 +541,52 @@ TEST_F(QsoOperatorWindow, ARefusedLocatorStopsTheSave)
               "JO43KC");
 }
 
+// A refused locator typed and never left, then the QSO left with a question on saving it (Ctrl+A over
+// a new QSO, Escape over a stored one): Yes is refused once, nothing reaches the QTH row, and the entry
+// stays for the locator to be corrected.
+TEST_F(QsoOperatorWindow, ALocatorNeverLeftIsRefusedOnceWhenYesSavesIt)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
+    StoreDL1ABC();
+    for (const bool stored : {false, true}) {
+        const char *how = stored ? "Escape over a stored QSO" : "Ctrl+A over a new QSO";
+        TQSOEdit *window = Open();
+        if (stored) {
+            ASSERT_TRUE(EditQSO(1));
+        }
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        auto *locator = control<QLineEdit>(window, "PQTHLOKATOREdit");
+        if (!stored) {
+            call->setFocus(Qt::TabFocusReason);
+            Type("dl2abc");
+        }
+        QTest::mouseClick(locator, Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(locator->hasFocus()) << how;
+        Type("xyz");
+        boxes.clear();
+        answers = {TMsgBox::Yes};
+        if (stored)
+            Press(Qt::Key_Escape);
+        else
+            Press(Qt::Key_A, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(boxes.size(), 2u) << how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(boxes.front().text.contains(TranslateText("notSaved"))) << how;
+        EXPECT_EQ(boxes.back().text, TranslateText(QStringLiteral("EQInvQTHL"))) << how;
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM PQTH WHERE upper(P_QTHLOCATOR) = 'XYZ'"), 0) << how;
+        EXPECT_TRUE(locator->hasFocus()) << how;
+        EXPECT_EQ(call->text(), stored ? "DL1ABC" : "DL2ABC") << how;
+        // Abandoned for the next case.
+        locator->clear();
+        answers = {TMsgBox::No};
+        Press(Qt::Key_Escape);
+        Settle();
+    }
+}
+
 // The clock stopped after a QSO saved without an end time: the next QSO starts at that QSO's start and
 // ends a minute later, and a start typed over it takes the untouched end along, also when Ctrl+F10
 // leaves the start field.
