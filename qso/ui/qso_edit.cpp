@@ -197,6 +197,10 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     m_entry->AskSaveChanges = [this] {
         WritePending();
         m_entry->RunPendingCallReaction();
+        // A refused locator is said by the save Yes starts, after the question, not by the field under it.
+        int code = 0;
+        if (!m_entry->LocatorInputError(m_locator->text(), code).isEmpty())
+            m_refusedLocator = m_locator->text();
         m_entry->OfferToSaveChanges();
     };
     m_entry->AskBandQRGConflict = [] {

@@ -566,16 +566,25 @@ TEST_F(QsoOperatorWindow, ALocatorNeverLeftIsRefusedOnceWhenYesSavesIt)
         Settle();
         ASSERT_TRUE(locator->hasFocus()) << how;
         Type("xyz");
-        boxes.clear();
-        answers = {TMsgBox::Yes};
-        if (stored)
-            Press(Qt::Key_Escape);
-        else
-            Press(Qt::Key_A, Qt::ControlModifier);
-        Settle();
-        ASSERT_EQ(boxes.size(), 2u) << how << ": " << boxTexts().join(" | ").toStdString();
-        EXPECT_TRUE(boxes.front().text.contains(TranslateText("notSaved"))) << how;
-        EXPECT_EQ(boxes.back().text, TranslateText(QStringLiteral("EQInvQTHL"))) << how;
+        QStringList asked;
+        {
+            TDialogHookScope hooks([&asked](const TMessageBoxRequest &box) {
+                // The box's own event loop: whatever was posted before it opened runs under it.
+                QEventLoop modal;
+                QMetaObject::invokeMethod(&modal, &QEventLoop::quit, Qt::QueuedConnection);
+                modal.exec();
+                asked << box.text;
+                return box.text.contains(TranslateText("notSaved")) ? TMsgBox::Yes : TMsgBox::Ok;
+            });
+            if (stored)
+                Press(Qt::Key_Escape);
+            else
+                Press(Qt::Key_A, Qt::ControlModifier);
+            Settle();
+        }
+        ASSERT_EQ(asked.size(), 2) << how << ": " << asked.join(" | ").toStdString();
+        EXPECT_TRUE(asked.front().contains(TranslateText("notSaved"))) << how;
+        EXPECT_EQ(asked.back(), TranslateText(QStringLiteral("EQInvQTHL"))) << how;
         EXPECT_EQ(Int("SELECT COUNT(*) FROM PQTH WHERE upper(P_QTHLOCATOR) = 'XYZ'"), 0) << how;
         EXPECT_TRUE(locator->hasFocus()) << how;
         EXPECT_EQ(call->text(), stored ? "DL1ABC" : "DL2ABC") << how;
