@@ -104,6 +104,22 @@ protected:
         return control<QComboBox>(window, "LBandEdit")->view()->isVisible() ||
                control<QComboBox>(window, "LModeEdit")->view()->isVisible();
     }
+    // A call typed and left with Tab (the band list it drops closed with Escape), then clicked into and
+    // its last letter changed to D: the changed call's question is still to come.
+    void TypeACallThenChangeItsLastLetter(TQSOEdit *window, const QString &typed)
+    {
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        Type(typed);
+        Press(Qt::Key_Tab);
+        Settle();
+        Press(Qt::Key_Escape);
+        Settle();
+        ASSERT_FALSE(ListOpen(window));
+        QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
+        Press(Qt::Key_End);
+        Press(Qt::Key_Backspace);
+        Type("d");
+    }
     int QSOs() { return Int("SELECT count(*) FROM LOGBOOK"); }
     // DL1ABC worked before, from his home QTH in NRW.
     void StoreDL1ABC()
@@ -276,16 +292,7 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
         return dialog.result();
     };
     call->setFocus(Qt::TabFocusReason);
-    Type("dl2abc");
-    Press(Qt::Key_Tab);
-    Settle();
-    Press(Qt::Key_Escape); // the band list, dropped by the Tab, closes
-    Settle();
-    ASSERT_FALSE(ListOpen(window));
-    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
-    Press(Qt::Key_End);
-    Press(Qt::Key_Backspace);
-    Type("d");
+    TypeACallThenChangeItsLastLetter(window, "dl2abc");
     QTest::mouseClick(control<QPushButton>(window, "SaveBtn"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == 1; }, 5000));
     Settle();
@@ -298,15 +305,7 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     // Held a moment longer, the button is let go while the question is up, which swallows the release:
     // the save still follows the answer.
     during.clear();
-    Type("dl3abc");
-    Press(Qt::Key_Tab);
-    Settle();
-    Press(Qt::Key_Escape);
-    Settle();
-    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
-    Press(Qt::Key_End);
-    Press(Qt::Key_Backspace);
-    Type("d");
+    TypeACallThenChangeItsLastLetter(window, "dl3abc");
     QTest::mousePress(control<QPushButton>(window, "SaveBtn"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == 2; }, 5000));
     Settle();
@@ -341,16 +340,7 @@ TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
         return result;
     };
     call->setFocus(Qt::TabFocusReason);
-    Type("dl2abc");
-    Press(Qt::Key_Tab);
-    Settle();
-    Press(Qt::Key_Escape); // the band list, dropped by the Tab, closes
-    Settle();
-    ASSERT_FALSE(ListOpen(window));
-    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(4, call->height() / 2));
-    Press(Qt::Key_End);
-    Press(Qt::Key_Backspace);
-    Type("d");
+    TypeACallThenChangeItsLastLetter(window, "dl2abc");
     Press(Qt::Key_Tab);
     Settle();
     EXPECT_FALSE(listOpen);
