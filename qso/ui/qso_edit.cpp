@@ -306,6 +306,7 @@ TQSOEdit::~TQSOEdit()
     // The base destructor deletes the fields after this class's members are gone; a band or mode list
     // still dropped moves the focus as it closes, and the handler would read the dead field list.
     disconnect(m_focusLink);
+    delete m_focusKeeper;
     m_entry->Closing = true;
     if (windowCell() == this)
         windowCell() = nullptr;
@@ -1199,7 +1200,8 @@ bool TQSOEdit::TFocusKeeper::eventFilter(QObject *watched, QEvent *event)
 
 void TQSOEdit::KeepFocusThroughFrame()
 {
-    auto *keeper = new TFocusKeeper(this);
+    delete m_focusKeeper;
+    auto *keeper = m_focusKeeper = new TFocusKeeper(this);
     // In front of the fields' own filters, which take a focus-out as the field left.
     for (QWidget *field : findChildren<QWidget *>())
         if (field->focusPolicy() != Qt::NoFocus)

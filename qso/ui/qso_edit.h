@@ -182,6 +182,8 @@ private:
     private:
         TQSOEdit *m_window;
     };
+    // Gone before the fields, whose focus-outs it reads the window for while they are deleted.
+    TFocusKeeper *m_focusKeeper = nullptr;
     // "Speichern" or F10 came while the call's question was up: the save follows its answer.
     bool m_saveAfterCallReaction = false;
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
