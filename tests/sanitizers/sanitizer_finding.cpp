@@ -1,7 +1,6 @@
 // One finding of the kind named on the command line, then a normal end: only the sanitizer's options
 // decide whether the finding ends the program with their exit code.
 #include <archive.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +17,12 @@ __attribute__((noinline)) void leakBlock()
     g_kept = nullptr;
 }
 
-// An object asked of an outside library and never given back: the suppressions of that library's own
-// leaks must not hide it.
-__attribute__((noinline)) void leakLibraryObject(const char *kind)
+// An object asked of an outside library the program calls and never given back: the suppressions of
+// that library's own leaks must not hide it. (Libraries only Qt or TrustedQSL call, fontconfig and
+// OpenSSL, are matched by their file names: whatever they allocate they allocate for those.)
+__attribute__((noinline)) void leakLibraryObject()
 {
-    g_kept = std::strcmp(kind, "archive_leak") == 0 ? static_cast<void *>(archive_write_new())
-                                                    : static_cast<void *>(FcPatternCreate());
+    g_kept = archive_write_new();
     g_kept = nullptr;
 }
 
@@ -43,11 +42,11 @@ int main(int argc, char **argv)
         std::printf("%d\n", sum);
     } else if (std::strcmp(kind, "leak") == 0) {
         leakBlock();
-    } else if (std::strcmp(kind, "archive_leak") == 0 || std::strcmp(kind, "fontconfig_leak") == 0) {
-        leakLibraryObject(kind);
+    } else if (std::strcmp(kind, "archive_leak") == 0) {
+        leakLibraryObject();
     } else {
         std::fprintf(stderr,
-                     "usage: sanitizer_finding heap_overflow|undefined|leak|archive_leak|fontconfig_leak\n");
+                     "usage: sanitizer_finding heap_overflow|undefined|leak|archive_leak\n");
         return 2;
     }
     return 0;
