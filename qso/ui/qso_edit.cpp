@@ -198,8 +198,7 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
         WritePending();
         m_entry->RunPendingCallReaction();
         // A refused locator is said by the save Yes starts, after the question, not by the field under it.
-        int code = 0;
-        if (!m_entry->LocatorInputError(m_locator->text(), code).isEmpty())
+        if (LocatorIsNoPosition())
             m_refusedLocator = m_locator->text();
         m_entry->OfferToSaveChanges();
     };
@@ -227,20 +226,11 @@ TQSOEdit::TQSOEdit(QWidget *parent) : TTNKBaseForm(parent)
     connect(m_entry, &TQSOEntry::FocusField, this, &TQSOEdit::FocusDataField);
     // The save refused the locator and said why: the field's own refusal of that text is not said again.
     connect(m_entry, &TQSOEntry::FocusField, this, [this](const QString &field) {
-        int code = 0;
-        if (field.compare(S("P_QTHLOCATOR"), Qt::CaseInsensitive) == 0 &&
-            !m_entry->LocatorInputError(m_locator->text(), code).isEmpty())
+        if (field.compare(S("P_QTHLOCATOR"), Qt::CaseInsensitive) == 0 && LocatorIsNoPosition())
             m_refusedLocator = m_locator->text();
     });
     connect(m_entry, &TQSOEntry::QSLPanelChanged, this, &TQSOEdit::ShowQSLPanel);
-    connect(m_entry, &TQSOEntry::QSLActionsChanged, this, [this] {
-        {
-            const QSignalBlocker block(m_qslAction);
-            m_qslAction->clear();
-            m_qslAction->addItems(m_entry->QSLPage().ActionList);
-        }
-        ShowQSLAction();
-    });
+    connect(m_entry, &TQSOEntry::QSLActionsChanged, this, &TQSOEdit::ShowQSLActions);
     connect(m_entry, &TQSOEntry::LocalTimeChanged, m_locTime, &QLabel::setText);
     connect(m_entry, &TQSOEntry::PrevQSOsChanged, this, [this] {
         m_prevCount->setText(
@@ -738,9 +728,9 @@ bool TQSOEdit::TakesBoxPick(QComboBox *box)
     // box only passed through leaves the QSO as stored.
     if (!e.IsEditMode() || !log.Active() || log.IsEmpty())
         return false;
-    const qint32 bandId = qint32(log.FieldByName(S("L_BANDID")).AsInteger());
-    const qint32 modeId = qint32(log.FieldByName(S("L_MODEID")).AsInteger());
-    const int stored = box == m_band ? GetBandList().IndexOfID(bandId) : GetModeList().IndexOfID(modeId);
+    const bool band = box == m_band;
+    const qint32 id = qint32(log.FieldByName(S(band ? "L_BANDID" : "L_MODEID")).AsInteger());
+    const int stored = band ? GetBandList().IndexOfID(id) : GetModeList().IndexOfID(id);
     return box->currentIndex() >= 0 && box->currentIndex() != stored;
 }
 
@@ -1058,13 +1048,18 @@ void TQSOEdit::ShowQSLPanel()
             m_qslGrid->setItem(r, c, new QTableWidgetItem(qsl.GridRows[r + 1].value(c + 1)));
     for (int i = 0; i < 4; ++i)
         m_qslBoxes[i]->setChecked(e.QSLBoxChecked(i));
+    ShowQSLActions();
+    ShowQSLManagerPage();
+}
+
+void TQSOEdit::ShowQSLActions()
+{
     {
         const QSignalBlocker block(m_qslAction);
         m_qslAction->clear();
-        m_qslAction->addItems(qsl.ActionList);
+        m_qslAction->addItems(m_entry->QSLPage().ActionList);
     }
     ShowQSLAction();
-    ShowQSLManagerPage();
 }
 
 void TQSOEdit::ShowQSLAction()
@@ -1125,8 +1120,7 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         }
         // A locator the field refused stops the save, or the bad locator would reach the QTH row that
         // other QSOs share; leaving the field has said why already.
-        int locatorCode = 0;
-        if (!e.LocatorInputError(m_locator->text(), locatorCode).isEmpty()) {
+        if (LocatorIsNoPosition()) {
             if (m_locator->text() != m_refusedLocator)
                 LocatorLeft();
             m_locator->setFocus();

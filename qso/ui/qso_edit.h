@@ -88,6 +88,8 @@ public:
     void ShowQSLPanel();
     // The QSL-action box shows what L_QSL_ACTION holds (a proposal, a band change, another QSO).
     void ShowQSLAction();
+    // The QSL-action box's entries from the list, then the QSO's action.
+    void ShowQSLActions();
     // The QSL-manager tab shows while the QSO has a manager; its editor holds the manager's call-book
     // row (made on first use; none before).
     void ShowQSLManagerPage();
@@ -217,6 +219,8 @@ private:
     void ShowQSONote(tnk::dataset::TDataSet &list);
     // The worked QTH's locator as it is left: false (the error shown) when it is no position.
     bool LocatorLeft();
+    // The locator field's text is no position.
+    bool LocatorIsNoPosition() const;
     // The locator text the field refused last, so that a save stopped by it does not say so twice.
     QString m_refusedLocator;
 

@@ -332,6 +332,12 @@ void TQSOEdit::ShowInfoForFocusedControl()
     }
 }
 
+bool TQSOEdit::LocatorIsNoPosition() const
+{
+    int code = 0;
+    return !m_entry->LocatorInputError(m_locator->text(), code).isEmpty();
+}
+
 bool TQSOEdit::LocatorLeft()
 {
     int code = 0;
