@@ -684,7 +684,9 @@ void TtnkProp::computeFieldStrength(int q, const std::array<int, kSlots + 1> &ma
                 continue;
             const double dev = deviation(fj / muf);
             const double e0 = E(fj);
-            double e = e0 + aboveMufLoss(fj / muf - 1, e0, Emuf, muf, fj) + dev;
+            // A slot sending no power (none, or less than none typed) receives nothing: its level
+            // is the floor, not the undefined logarithm of its power.
+            double e = own.Power > 0 ? e0 + aboveMufLoss(fj / muf - 1, e0, Emuf, muf, fj) + dev : -999.0;
             e = std::max(e, -999.0);
             r.FieldStrength[j][h] = int(roundAway(e));
             r.HighestFieldStrength = std::max(r.HighestFieldStrength, r.FieldStrength[j][h]);

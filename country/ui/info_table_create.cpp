@@ -11,6 +11,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
 #include "core/widgets/dialog_presenter.h"
+#include "platform/dataset/widgets/picture_edit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -26,9 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyleOptionHeader>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,21 +41,6 @@ QPointer<TInfoTableCreate> &tableCreateCell()
     static QPointer<TInfoTableCreate> cell;
     return cell;
 }
-
-// Length and decimals take up to three digits.
-class TDigitsDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
-        return editor;
-    }
-};
 
 QString cellText(QTableWidget *grid, int row, int column)
 {
@@ -130,8 +114,9 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     const int widths[] = {164, 103, 47, 125};
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnWidth(c, widths[c]);
-    m_grid->setItemDelegateForColumn(2, new TDigitsDelegate(m_grid));
-    m_grid->setItemDelegateForColumn(3, new TDigitsDelegate(m_grid));
+    // Length and decimals take up to three digits.
+    m_grid->setItemDelegateForColumn(2, new tnk::dataset::TPictureDelegate(QStringLiteral("999"), m_grid));
+    m_grid->setItemDelegateForColumn(3, new tnk::dataset::TPictureDelegate(QStringLiteral("999"), m_grid));
     if (auto *corner = m_grid->findChild<QAbstractButton *>()) {
         corner->setObjectName(QStringLiteral("FldGridCorner"));
         // a text of the window's own, so that it is translated with the others

@@ -3,6 +3,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "map/propagation.h"
+#include "platform/dataset/widgets/picture_edit.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -31,26 +30,14 @@ QString numberText(double v, int decimals)
     return QString::number(v, 'f', decimals);
 }
 
-// The places after the point of each column: MHz, gain in dB, angle, power in kW.
-constexpr int kDecimals[] = {2, 3, 2, 3};
+// The pictures of the columns: MHz, gain in dB, angle, power in kW.
+const QString kPictures[] = {QStringLiteral("####.##"), QStringLiteral("####.###"), QStringLiteral("####.##"),
+                             QStringLiteral("####.###")};
 
-// A cell takes what its column's picture allows (four digits, the point, the column's places), so that
-// no text stands in a cell that the prediction reads as another value.
-class NumberCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("\\d{0,4}([.,]\\d{0,%1})?")
-                                       .arg(kDecimals[std::clamp(index.column(), 0, 3)])),
-                line));
-        return editor;
-    }
-};
+int decimalsOf(int column)
+{
+    return tnk::dataset::PictureDecimals(kPictures[std::clamp(column, 0, 3)]);
+}
 
 } // namespace
 
@@ -91,7 +78,10 @@ TPropParameterForm::TPropParameterForm(TtnkProp &engine, QWidget *parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->setItemDelegate(new NumberCellDelegate(m_table));
+    // A cell takes what its column's picture takes, its sign included, so that no text stands in a
+    // cell that the prediction reads as another value.
+    for (int c = 0; c < 4; ++c)
+        m_table->setItemDelegateForColumn(c, new tnk::dataset::TPictureDelegate(kPictures[c], m_table));
     layout->addWidget(m_table, 1);
     m_color = new QPushButton(TranslateText(QStringLiteral("Colour...")), this);
     m_color->setObjectName(QStringLiteral("ColorButton"));
@@ -158,7 +148,7 @@ void TPropParameterForm::fillTable()
                 values[c] = m_scratch[row - 11][c];
         }
         for (int c = 0; c < 4; ++c)
-            m_table->setItem(row, c, new QTableWidgetItem(numberText(values[c], kDecimals[c])));
+            m_table->setItem(row, c, new QTableWidgetItem(numberText(values[c], decimalsOf(c))));
         paintRow(row);
     }
     m_filling = false;
@@ -187,7 +177,7 @@ void TPropParameterForm::cellEdited(int row, int column)
     const double v = ok ? value : 0;
     // The cell shows the value taken, in its column's form.
     m_filling = true;
-    m_table->item(row, column)->setText(numberText(v, kDecimals[column]));
+    m_table->item(row, column)->setText(numberText(v, decimalsOf(column)));
     m_filling = false;
     if (row > 10) {
         m_scratch[row - 11][column] = v;

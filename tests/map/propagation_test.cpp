@@ -171,6 +171,30 @@ TEST_F(PropTest, EqualSlotsShareOnePathCalculation)
     EXPECT_EQ(e.Slots[9].Mark, 5);
 }
 
+// A power of none, or less than none as the parameter cells take a sign, sends nothing: the level is
+// the floor at every hour, above the MUF too, and the slots beside it keep theirs.
+TEST_F(PropTest, ASlotWithoutPowerReceivesNothing)
+{
+    TtnkProp &e = Engine();
+    for (const double power : {0.0, -1.0}) {
+        SCOPED_TRACE(power);
+        e.Slots[12].Power = 1; // 144 MHz: far above the MUF of a short path, where its loss counts
+        e.ShareEqualSettings();
+        PredictTo({41.9, 12.5}, kMarch, 100);
+        const TPropResults before = e.Results(false);
+        e.Slots[12].Power = power;
+        e.ShareEqualSettings();
+        e.Recalculate();
+        const TPropResults &after = e.Results(false);
+        for (int h = 0; h <= 24; ++h) {
+            EXPECT_EQ(after.FieldStrength[12][h], -999) << h;
+            EXPECT_LT(after.Power[12][h], -999) << h;
+            EXPECT_GT(after.Power[12][h], -1200) << h;
+            EXPECT_EQ(after.FieldStrength[6][h], before.FieldStrength[6][h]) << h;
+        }
+    }
+}
+
 TEST_F(PropTest, PredictSignalNowChoosesTheNearestSlot)
 {
     TtnkProp &e = Engine();

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/logging.h"
 #include "platform/dataset/widgets/date_typing.h"
+#include "platform/dataset/widgets/picture_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 
@@ -184,19 +184,11 @@ void TDataBinder::FillLookup(Binding &b)
 
 void TDataBinder::SetEditPicture(QLineEdit *edit, const QString &picture)
 {
-    const qsizetype point = picture.indexOf(u'.');
-    const qsizetype places = point < 0 ? picture.size() : point;
-    const qsizetype decimals = point < 0 ? 0 : picture.size() - point - 1;
-    // The sign takes one of the digit places.
-    QString pattern =
-        QStringLiteral("(?:[-+]\\d{0,%1}|\\d{0,%2})").arg(std::max<qsizetype>(places - 1, 0)).arg(places);
-    if (decimals > 0)
-        pattern += QStringLiteral("(?:[.,]\\d{0,%1})?").arg(decimals);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    edit->setValidator(new TPictureValidator(picture, edit));
     for (Binding &b : m_bindings)
         if (b.control == edit) {
             b.picture = picture;
-            b.decimals = int(decimals);
+            b.decimals = PictureDecimals(picture);
             Show(b);
         }
 }
@@ -312,10 +304,12 @@ void TDataBinder::Show(Binding &b)
     case Kind::Edit: {
         auto *edit = static_cast<QLineEdit *>(b.control.data());
         const QString text = field ? shownText(*field, b.decimals) : QString();
-        if (!b.picture.isEmpty())
-            // A stored value wider than the picture is shown whole, not cut.
+        if (!b.picture.isEmpty()) {
+            // A stored value wider than the picture is shown whole, not cut, and stands as it is.
             edit->setMaxLength(int(std::max(b.picture.size(), text.size())));
-        else
+            if (auto *validator = edit->findChild<TPictureValidator *>(QString(), Qt::FindDirectChildrenOnly))
+                validator->KeepText(text);
+        } else
             edit->setMaxLength(field && field->Size() > 0 ? field->Size() : 32767);
         edit->setText(text);
         ShowReadOnly(b, !editable);

@@ -51,9 +51,8 @@ public:
     void BindLookup(QComboBox *combo, const QString &field, TDataSet *lookup, const QString &lookupKeyField,
                     const QString &listField);
 
-    // A number picture for a bound edit: "#" a digit or the sign, one "." the decimal point (a ","
-    // is taken for it). The edit takes at most as many characters as the picture and shows the
-    // field with the picture's decimals.
+    // A number picture for a bound edit (picture_edit.h). The edit takes at most as many characters
+    // as the picture and shows the field with the picture's decimals.
     void SetEditPicture(QLineEdit *edit, const QString &picture);
 
     // Shows the control's field without letting it be edited, whatever the field allows.

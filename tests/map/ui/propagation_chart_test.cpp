@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineSeries>
@@ -30,7 +31,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QValueAxis>
@@ -378,6 +378,41 @@ TEST_F(PropChartTest, TypedValuesReplaceTheShownOnesAndAreTheOnesTaken)
         }
         d->CancelBtn()->click();
     });
+}
+
+// A gain below 0 dB typed into its cell keeps its sign: the cell shows it, and the prediction made
+// after OK is that many dB lower than with the gain it had, at every hour.
+TEST_F(PropChartTest, ANegativeGainTypedIsTheGainPredicted)
+{
+    PredictTo(6.5, 3.4);
+    TPPChartForm *form = OpenChart();
+    TtnkProp &e = GetPropEngine(SettingsIni(), LogDBState(), ProgramValues());
+    ASSERT_EQ(e.Slots[5].Frequency, 10.1);
+    ASSERT_EQ(e.Slots[5].Gain, 0);
+    const TPropResults before = e.Results(false);
+    QString shown;
+    withParameters(form, [&shown](TPropParameterForm *d) {
+        auto *table = control<QTableWidget>(d, "ParameterTable");
+        QApplication::setActiveWindow(d);
+        table->setFocus(Qt::MouseFocusReason);
+        MouseClick(table->viewport(),
+                   table->visualRect(table->model()->index(3, TPropParameterForm::GainColumn)).center());
+        KeyClicks(QApplication::focusWidget(), QStringLiteral("-"));
+        KeyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        KeyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        shown = table->item(3, TPropParameterForm::GainColumn)->text();
+        d->OKBtn()->click();
+    });
+    EXPECT_EQ(shown, "-3.000");
+    EXPECT_EQ(e.Slots[5].Gain, -3);
+    const TPropResults &after = e.Results(false);
+    int compared = 0;
+    for (int h = 1; h <= 24; ++h)
+        if (before.FieldStrength[5][h] > -990) {
+            EXPECT_EQ(after.FieldStrength[5][h], before.FieldStrength[5][h] - 3) << h;
+            ++compared;
+        }
+    EXPECT_GT(compared, 0);
 }
 
 TEST_F(PropChartTest, TheProgramsEndStopsAFetchThatGetsNoAnswer)
