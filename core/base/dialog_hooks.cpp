@@ -34,10 +34,18 @@ TMsgBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxRequest
 QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
                        const QString &title, const QString &folder, const QString &defaultExt)
 {
+    return ChooseFileNameOrCancel(parent, current, filter, forSaving, title, folder, defaultExt)
+        .value_or(current);
+}
+
+std::optional<QString> ChooseFileNameOrCancel(QWidget *parent, const QString &current, const QString &filter,
+                                              bool forSaving, const QString &title, const QString &folder,
+                                              const QString &defaultExt)
+{
     if (DialogPresenter().ChooseFileName)
         return DialogPresenter().ChooseFileName(parent, current, filter, forSaving, title, folder,
                                                 defaultExt);
-    return current;
+    return std::nullopt;
 }
 
 TDialogHookScope::TDialogHookScope(TMessageBoxHook box, TModalDialogHook modal)

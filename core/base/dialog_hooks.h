@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -61,6 +62,12 @@ TMsgBox::StandardButton ShowMessageBox(QWidget *parent, const TMessageBoxRequest
 QString ChooseFileName(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
                        const QString &title = QString(), const QString &folder = QString(),
                        const QString &defaultExt = QString());
+// The same dialog for a window that must tell a cancelled dialog from the current file chosen again:
+// the chosen file, or nothing when cancelled (or when no one can be asked).
+std::optional<QString> ChooseFileNameOrCancel(QWidget *parent, const QString &current, const QString &filter,
+                                              bool forSaving, const QString &title = QString(),
+                                              const QString &folder = QString(),
+                                              const QString &defaultExt = QString());
 
 // The installed test hooks; an empty function means the presenter shows the real box or dialog.
 TMessageBoxHook &MessageBoxHook();
@@ -69,8 +76,10 @@ TModalDialogHook &ModalDialogHook();
 // What shows boxes and file dialogs to the operator; set once by the windows library.
 struct TDialogPresenter {
     std::function<TMsgBox::StandardButton(QWidget *parent, const TMessageBoxRequest &)> ShowMessageBox;
-    std::function<QString(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                          const QString &title, const QString &folder, const QString &defaultExt)>
+    // The chosen file, nothing when cancelled; a function answering a name always has chosen it.
+    std::function<std::optional<QString>(QWidget *parent, const QString &current, const QString &filter,
+                                         bool forSaving, const QString &title, const QString &folder,
+                                         const QString &defaultExt)>
         ChooseFileName;
 };
 TDialogPresenter &DialogPresenter();

@@ -58,18 +58,10 @@ TMsgBox::StandardButton showBox(QWidget *parent, const TMessageBoxRequest &reque
     return TMsgBox::StandardButton(ExecModalDialog(box));
 }
 
-QString chooseFile(QWidget *parent, const QString &current, const QString &filter, bool forSaving,
-                   const QString &title, const QString &folder, const QString &defaultExt)
-{
-    return ChooseFileOrCancel(parent, current, filter, forSaving, title, folder, defaultExt)
-        .value_or(current);
-}
-
-} // namespace
-
-std::optional<QString> ChooseFileOrCancel(QWidget *parent, const QString &current, const QString &filter,
-                                          bool forSaving, const QString &title, const QString &folder,
-                                          const QString &defaultExt)
+// The file dialog; the chosen file, or nothing when cancelled.
+std::optional<QString> chooseFile(QWidget *parent, const QString &current, const QString &filter,
+                                  bool forSaving, const QString &title, const QString &folder,
+                                  const QString &defaultExt)
 {
     QFileDialog dialog(parent, title, folder.isEmpty() ? QFileInfo(current).absolutePath() : folder,
                        QtFileFilter(filter));
@@ -90,6 +82,8 @@ std::optional<QString> ChooseFileOrCancel(QWidget *parent, const QString &curren
     }
     return std::nullopt;
 }
+
+} // namespace
 
 void InstallWidgetPresenters()
 {

@@ -10,7 +10,6 @@
 #include "core/db/field_map.h"
 #include "core/shell/main_window.h"
 #include "core/widgets/base_controls.h"
-#include "core/widgets/dialog_presenter.h"
 #include "platform/dataset/widgets/picture_edit.h"
 
 #include <QAbstractButton>
@@ -193,8 +192,8 @@ TInfoTableCreate::TInfoTableCreate(QWidget *parent) : TTNKBaseForm(parent), m_ut
     });
     connect(search, &QPushButton::clicked, this, [this] {
         // The file already chosen is read again too: its layout may have changed since.
-        const std::optional<QString> chosen =
-            ChooseFileOrCancel(this, m_source->text(), QStringLiteral("ASCII (*.TXT *.txt);;ALL (*)"), false);
+        const std::optional<QString> chosen = ChooseFileNameOrCancel(
+            this, m_source->text(), QStringLiteral("ASCII (*.TXT *.txt);;ALL (*)"), false);
         if (!chosen || chosen->isEmpty())
             return;
         m_source->setText(*chosen);

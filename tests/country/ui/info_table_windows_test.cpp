@@ -1,6 +1,7 @@
 // The information-table windows driven offscreen through their named controls: creation, editor,
 // field assignment, viewer and the update of call-based statistics.
 
+#include "core/base/dialog_hooks.h"
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/db/ado_connection.h"
@@ -20,7 +21,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using tnk::test::DataModuleTest;
 
@@ -262,8 +263,9 @@ TEST_F(InfoWindowTest, RowsDraggedByTheirNumbersAreSavedInTheOrderShown)
     EXPECT_EQ(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
 }
 
-// "Suchen..." on the file already in "Quelle:" reads its layout again once the operator agrees; a
-// cancelled file dialog changes nothing.
+// "Suchen..." asks the program's file chooser, as every window does, with the file in "Quelle:"; the
+// file already there chosen again reads its layout again once the operator agrees; a cancelled choice
+// changes nothing.
 TEST_F(InfoWindowTest, TheSameFileChosenAgainReloadsItsChangedLayout)
 {
     const QString file = data + QStringLiteral("/dok.txt");
@@ -272,30 +274,27 @@ TEST_F(InfoWindowTest, TheSameFileChosenAgainReloadsItsChangedLayout)
     TInfoTableCreate *w = ShowInfoTableCreate();
     auto *grid = control<QTableWidget>(w, "FldGrid");
     auto *search = control<QPushButton>(w, "SearchBt");
-    int dialogs = 0;
-    bool cancel = false;
-    // The file dialog as the operator uses it: the name given, then Return; or cancelled.
-    onModal = [&](QDialog &dialog) {
-        ++dialogs;
-        auto *chooser = qobject_cast<QFileDialog *>(&dialog);
-        EXPECT_NE(chooser, nullptr);
-        if (!chooser || cancel)
-            return int(QDialog::Rejected);
-        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        EXPECT_NE(name, nullptr);
-        if (!name)
-            return int(QDialog::Rejected);
-        dialog.show();
-        // pasted: typed key by key, each "/" would take the dialog into that folder
-        type(name, file);
-        KeyClick(name, Qt::Key_Return);
-        EXPECT_FALSE(dialog.isVisible()) << "Return did not choose the file";
-        dialog.hide();
-        return dialog.result();
+    struct Restore {
+        decltype(DialogPresenter().ChooseFileName) saved = DialogPresenter().ChooseFileName;
+        ~Restore() { DialogPresenter().ChooseFileName = saved; }
+    } restore;
+    QStringList asked;
+    std::optional<QString> answer;
+    DialogPresenter().ChooseFileName = [&](QWidget *, const QString &current, const QString &filter,
+                                           bool forSaving, const QString &, const QString &,
+                                           const QString &) {
+        asked << current + u'|' + filter + (forSaving ? QStringLiteral("|save") : QString());
+        return answer;
+    };
+    onModal = [](QDialog &dialog) {
+        ADD_FAILURE() << "a dialog of its own: " << dialog.metaObject()->className();
+        return int(QDialog::Rejected);
     };
 
+    answer = file;
     MouseClick(search, search->rect().center());
-    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("|ASCII (*.TXT *.txt);;ALL (*)"));
     EXPECT_EQ(control<QLineEdit>(w, "SourceEdt")->text(), file);
     EXPECT_EQ(cell(grid, 0, 0), QStringLiteral("DOK"));
     EXPECT_EQ(cell(grid, 1, 0), QString());
@@ -303,16 +302,17 @@ TEST_F(InfoWindowTest, TheSameFileChosenAgainReloadsItsChangedLayout)
 
     write(QStringLiteral("dok.LOT"), "Table=INF_DOK\r\nDelChar=;\r\nField1=DOK,Varchar,3,0\r\n"
                                      "Field2=Name,Varchar,40,0\r\n");
-    cancel = true;
+    answer.reset();
     MouseClick(search, search->rect().center());
-    EXPECT_EQ(dialogs, 2);
-    EXPECT_TRUE(boxes.empty()) << "a cancelled dialog asked " << boxes.front().text.toStdString();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].startsWith(file + u'|'));
+    EXPECT_TRUE(boxes.empty()) << "a cancelled choice asked " << boxes.front().text.toStdString();
     EXPECT_EQ(cell(grid, 1, 0), QString());
 
-    cancel = false;
+    answer = file;
     answers = {TMsgBox::Yes};
     MouseClick(search, search->rect().center());
-    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(asked.size(), 3);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().text, QStringLiteral("INFORELOAD"));
     EXPECT_EQ(cell(grid, 1, 0) + u',' + cell(grid, 1, 2), QStringLiteral("Name,40"));
