@@ -192,6 +192,9 @@ class TSpotGrid : public QTableView {
 public:
     using QTableView::QTableView;
 
+    // The rows stand below the title row as it is now, once it has been given another height.
+    void FollowTitleHeight() { updateGeometries(); }
+
 protected:
     void updateGeometries() override
     {
@@ -530,8 +533,10 @@ void TDXDEForm::BuildGrid()
 void TDXDEForm::applyTitleHeight()
 {
     const int height = TitleHeight > 0 ? TitleHeight : m_head->property("computedHeight").toInt();
-    if (height > 0)
+    if (height > 0) {
         m_head->setFixedHeight(height);
+        static_cast<TSpotGrid *>(m_grid)->FollowTitleHeight();
+    }
 }
 
 void TDXDEForm::SaveSettings()

@@ -17,6 +17,7 @@
 #include "core/widgets/window_settings.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -24,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 using namespace tnk::test;
 
@@ -226,6 +229,73 @@ TEST_F(DXSpotWindow, TitleHeightFollowsTheLongestNameUnlessOneIsStored)
     stats = {{1, "A"}};
     TDXDEForm *again = Open("Title");
     EXPECT_EQ(again->Grid()->horizontalHeader()->height(), 77);
+}
+
+// "Titelhöhe" chosen from the table's menu with the mouse and a taller title typed: the spot rows move
+// down under the title at once, each in sight below it, and stay so as new spots come.
+TEST_F(DXSpotWindow, ATallerTitleRowLeavesEverySpotRowInSight)
+{
+    TDXDEForm *window = Open("TallTitle");
+    window->resize(640, 480);
+    window->show();
+    QTableView *grid = window->Grid();
+    QHeaderView *head = grid->horizontalHeader();
+    for (const char *call : {"K1ABC", "DL1AAA", "G4XYZ"})
+        AddSpot(QString::fromLatin1(call), "14025.0", {1, 2, 3});
+    ASSERT_EQ(window->Model()->rowCount(), 3);
+
+    const auto chooseTitleHeight = [&](int height) {
+        AnswerDialogs({[height](QDialog &d) {
+            d.show();
+            auto *edit = d.findChild<QLineEdit *>();
+            EXPECT_NE(edit, nullptr);
+            if (!edit)
+                return int(QDialog::Rejected);
+            edit->setFocus();
+            KeyClick(edit, Qt::Key_A, QString(), Qt::ControlModifier);
+            KeyClicks(edit, QString::number(height));
+            KeyClick(edit, Qt::Key_Return);
+            return d.result();
+        }});
+        bool chosen = false;
+        QTimer::singleShot(0, window, [&chosen] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *a : menu->actions())
+                if (a->objectName() == "TitAct") {
+                    MouseClick(menu, menu->actionGeometry(a).center());
+                    chosen = true;
+                }
+            if (!chosen)
+                menu->close();
+        });
+        const QPoint at(20, 10);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &rightClick);
+        Settle();
+        EXPECT_TRUE(chosen);
+    };
+    // Each row wholly in the table's view and below the title row.
+    const auto rowsInSight = [&] {
+        QStringList hidden;
+        const QRect view = grid->viewport()->geometry();
+        for (int row = 0; row < window->Model()->rowCount(); ++row) {
+            const QRect cell = grid->visualRect(window->Model()->index(row, 2));
+            if (!grid->viewport()->rect().contains(cell) ||
+                view.top() + cell.top() <= head->geometry().bottom())
+                hidden << window->Model()->CellText(row, 2);
+        }
+        return hidden;
+    };
+
+    for (int height : {90, 120}) {
+        SCOPED_TRACE(height);
+        chooseTitleHeight(height);
+        ASSERT_EQ(head->height(), height);
+        EXPECT_EQ(rowsInSight(), QStringList());
+        AddSpot(QStringLiteral("JA1%1").arg(height), "21025.0", {1, 2, 3});
+        EXPECT_EQ(rowsInSight(), QStringList());
+    }
 }
 
 TEST_F(DXSpotWindow, ActionsTakeTheSelectedSpotToTheStationAndTheQSOEntry)
