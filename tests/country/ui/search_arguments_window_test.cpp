@@ -9,6 +9,7 @@
 #include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/base/settings_file.h"
+#include "core/base/translate.h"
 #include "core/db/ado_connection.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
@@ -395,6 +396,13 @@ TEST_F(SearchArgumentPageTest, ANewArgumentOnTheDeliveredDatabaseResolvesAfterCl
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].startsWith("MSG04"));
     EXPECT_EQ(count("DXCC_Prefix_Tab", "1 = 1"), arguments + 1);
+    // in the delivered German
+    ASSERT_NE(LoadDictionary(-1, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"), nullptr);
+    auto *post = control<QPushButton>(window, "DBPostBtn");
+    MouseClick(post, post->rect().center());
+    EXPECT_EQ(asked.last(), "DXCC: nichts gewählt. Vor dem Speichern mindestens einen Eintrag wählen.");
+    UnloadDictionary();
+    EXPECT_EQ(count("DXCC_Prefix_Tab", "1 = 1"), arguments + 1);
 
     // an empty mask is refused and its row cancelled
     click(window, "IncludeoneBtndx");
@@ -522,6 +530,13 @@ TEST_F(RegionPageTest, RegionsAreSavedWithNumberZeroAndListedOnlyForExactlyTheCh
     type(control<QLineEdit>(window, "RegPrxStrEdit"), "RX*");
     click(window, "DBPostBtn");
     EXPECT_TRUE(asked.last().startsWith("MSG04"));
+    EXPECT_EQ(count("Ctry_Prefix_Tab", "1 = 1"), rows);
+    // in the delivered German, with the dictionary's word for a region
+    ASSERT_NE(LoadDictionary(-1, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"), nullptr);
+    auto *post = control<QPushButton>(window, "DBPostBtn");
+    MouseClick(post, post->rect().center());
+    EXPECT_EQ(asked.last(), "Region: nichts gewählt. Vor dem Speichern mindestens einen Eintrag wählen.");
+    UnloadDictionary();
     EXPECT_EQ(count("Ctry_Prefix_Tab", "1 = 1"), rows);
 }
 
