@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -213,7 +214,7 @@ bool TqsoGrpDLG::NewGroup()
     m_groups.FieldByName(QStringLiteral("GRPID")).SetValue(NextGroupNumber());
     m_groups.FieldByName(QStringLiteral("CREATED")).SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
     m_binder->Refresh();
-    NameEdit->setFocus();
+    FocusName();
     return true;
 }
 
@@ -221,7 +222,20 @@ void TqsoGrpDLG::CancelRow()
 {
     m_groups.Cancel();
     m_binder->Refresh();
+    FocusName();
+}
+
+void TqsoGrpDLG::FocusName()
+{
     NameEdit->setFocus();
+    NameEdit->selectAll();
+}
+
+void TqsoGrpDLG::showEvent(QShowEvent *event)
+{
+    TTNKBaseForm::showEvent(event);
+    if (!event->spontaneous())
+        FocusName();
 }
 
 bool TqsoGrpDLG::SaveRow()

@@ -51,8 +51,11 @@ public:
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The focus into the name, the name selected, so that a name typed at once replaces the one shown.
+    void FocusName();
     qint32 NextGroupNumber();
     void ShowDate();
     void ShowNameWarning();

@@ -1,3 +1,4 @@
+#include "core/base/dialog_hooks.h"
 #include "core/base/program_values.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/widgets/base_forms.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +194,39 @@ TEST_F(GroupDialogTest, EmptyNameWarnsWhileTypingWithoutHoldingTheOperator)
     EXPECT_TRUE(boxes.empty()); // a warning, no box
     EXPECT_EQ(id, -1);
     EXPECT_EQ(Scalar("SELECT NAME FROM GRPNAME WHERE GRPID = 1").toString(), "ALPHA");
+}
+
+// Opened on a group, the dialog stands in its name with the name selected: a name typed at once
+// replaces the one shown, as it does after "Anullieren". The dialog runs as the menu runs it.
+TEST_F(GroupDialogTest, ANameTypedAtOnceReplacesTheOneShown)
+{
+    AddGroup(1, "CONTEST A");
+    const TModalDialogHook hook = std::exchange(ModalDialogHook(), nullptr);
+    bool acted = false;
+    QTimer::singleShot(0, [&acted] {
+        auto *d = qobject_cast<TqsoGrpDLG *>(QApplication::activeModalWidget());
+        if (!d || !QTest::qWaitForWindowActive(d)) {
+            if (d)
+                d->reject();
+            return;
+        }
+        acted = true;
+        EXPECT_EQ(QApplication::focusWidget(), d->NameEdit);
+        QTest::keyClicks(QApplication::focusWidget(), "contest b");
+        EXPECT_EQ(d->NameEdit->text(), "CONTEST B");
+        QTest::mouseClick(d->CancelRowBtn, Qt::LeftButton);
+        EXPECT_EQ(d->NameEdit->text(), "CONTEST A");
+        QTest::keyClicks(QApplication::focusWidget(), "contest c");
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QString name;
+    qint32 id = 0;
+    SelectQSOGroup(name, id);
+    ModalDialogHook() = hook;
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(name, "CONTEST C");
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(Scalar("SELECT NAME FROM GRPNAME WHERE GRPID = 1").toString(), "CONTEST C");
 }
 
 } // namespace
