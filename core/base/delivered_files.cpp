@@ -77,7 +77,8 @@ bool CopyOlderSettingsFile()
 bool PrepareProgramFolder(QStringList *failed, QStringList *causes)
 {
     const QString dir = ProgramDir();
-    if (!QDir().mkpath(dir + QStringLiteral("INI")))
+    // Queries are chosen from and saved into their own folder, which nothing delivered makes.
+    if (!QDir().mkpath(dir + QStringLiteral("INI")) || !QDir().mkpath(dir + QStringLiteral("Queries")))
         return false;
     CopyOlderSettingsFile();
     CopyMissingDeliveredFiles(DeliveredDataDirs(), failed, causes);

@@ -2,6 +2,8 @@
 
 // What the report window and the open-report dialog share about their trees of report files.
 
+#include "core/base/program_environment.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -23,11 +25,12 @@ inline QString WithSlash(QString path)
     return path;
 }
 
-// The drive box: the base folder, then the roots the machine offers: "/", the home folder and the
-// mounted volumes.
+// The drive box: the base folder, the program folder (its reports and queries side by side), then the
+// roots the machine offers: "/", the home folder and the mounted volumes.
 inline QStringList DriveList(const QString &baseFolder)
 {
-    QStringList drives{WithSlash(baseFolder), QStringLiteral("/"), WithSlash(QDir::homePath())};
+    QStringList drives{WithSlash(baseFolder), WithSlash(ProgramDir()), QStringLiteral("/"),
+                       WithSlash(QDir::homePath())};
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())
             drives << WithSlash(volume.rootPath());

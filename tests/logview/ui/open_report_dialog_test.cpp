@@ -1,8 +1,10 @@
+#include "core/base/delivered_files.h"
 #include "core/base/program_environment.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "core/seams/not_available.h"
 #include "core/widgets/dialog_presenter.h"
 #include "logview/grid_loading.h"
+#include "logview/ui/grid_log_window.h"
 #include "logview/ui/logview_services.h"
 #include "logview/ui/open_report_dialog.h"
 
@@ -10,10 +12,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -65,7 +70,8 @@ TEST_F(OpenReportDialogTest, ListsTheBaseFoldersTreeAndItsReportsAndQueries)
     auto *files = dialog.findChild<QTreeWidget *>("ReportList");
     ASSERT_TRUE(drives && folders && files);
     EXPECT_EQ(drives->itemText(0), reports);
-    EXPECT_EQ(drives->itemText(1), "/");
+    EXPECT_EQ(drives->itemText(1), ProgramDir());
+    EXPECT_EQ(drives->itemText(2), "/");
 
     ASSERT_EQ(folders->topLevelItemCount(), 1);
     QTreeWidgetItem *root = folders->topLevelItem(0);
@@ -102,13 +108,14 @@ TEST_F(OpenReportDialogTest, ListsTheBaseFoldersTreeAndItsReportsAndQueries)
     EXPECT_EQ(dialog.GetFileName(), reports + "Awards/Generic Award QSO List.rpt");
 
     // Another drive entry lists its folders at the top.
-    drives->setCurrentIndex(1);
+    drives->setCurrentIndex(2);
     EXPECT_GT(folders->topLevelItemCount(), 1);
     EXPECT_NE(folders->topLevelItem(0)->text(1), "IniFolder");
 }
 
-// The drive box offers what the report window's offers: after the base folder "/", the home folder and
-// every mounted volume. The home folder chosen in the box with the arrow keys lists its folders.
+// The drive box offers what the report window's offers: after the base folder the program folder, "/",
+// the home folder and every mounted volume. The home folder chosen in the box with the arrow keys lists its
+// folders.
 TEST_F(OpenReportDialogTest, TheDriveBoxOffersTheHomeFolderAndTheMountedVolumes)
 {
     TOpenReportDLG dialog(reports);
@@ -175,6 +182,53 @@ TEST_F(OpenReportDialogTest, LoadingWithTheChooserOpensTheDialogInTheKindsFolder
     EXPECT_EQ(listed, "Numbers.SPQ");
     EXPECT_EQ(definition.Report.FileName, queries + "Numbers.SPQ");
     EXPECT_EQ(grid.DataRowCount(), 1);
+}
+
+// "Neu" in a log view, on the program folder as the start prepares it: the open dialog starts in the
+// Queries folder, which is there, and the delivered reports are one step of the drive box away; the
+// report double clicked there is the one the view shows.
+TEST_F(OpenReportDialogTest, NewInALogViewReachesTheDeliveredReportsFromTheQueriesFolder)
+{
+    ASSERT_TRUE(PrepareProgramFolder());
+    OpenFixtureLog();
+    RegisterLogviewServices();
+    QPointer<TGridLogWindow> window = OpenGridLogWindow("NewView");
+    ASSERT_FALSE(window.isNull());
+    window->show();
+    QCoreApplication::processEvents(); // the deferred initialisation
+    QString started;
+    QStringList listed;
+    TDialogHookScope scope({}, [&](QDialog &d) {
+        auto *drives = d.findChild<QComboBox *>("DriveBox");
+        auto *folders = d.findChild<QTreeWidget *>("DirectoryTree");
+        auto *files = d.findChild<QTreeWidget *>("ReportList");
+        if (!drives || !folders || !files)
+            return int(QDialog::Rejected);
+        started = drives->currentText() + (QFileInfo(drives->currentText()).isDir() ? "" : " (missing)");
+        d.show();
+        drives->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(drives, Qt::Key_Down);
+        const QList<QTreeWidgetItem *> reports = folders->findItems("Reports", Qt::MatchExactly);
+        if (reports.isEmpty())
+            return int(QDialog::Rejected);
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                          folders->visualItemRect(reports[0]).center());
+        listed = Texts(files, nullptr, 0);
+        const QList<QTreeWidgetItem *> logbook = files->findItems("Logbuch.RPT", Qt::MatchExactly);
+        if (logbook.isEmpty())
+            return int(QDialog::Rejected);
+        const QPoint at = files->visualItemRect(logbook[0]).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
+        return d.result();
+    });
+    auto *newButton = window->findChild<QToolButton *>("NewDefBtn");
+    ASSERT_NE(newButton, nullptr);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    EXPECT_EQ(started, ProgramDir() + "Queries/");
+    EXPECT_TRUE(listed.contains("Logbuch.RPT")) << listed.join(' ').toStdString();
+    EXPECT_TRUE(window->windowTitle().contains("Logbuch.RPT")) << window->windowTitle().toStdString();
+    delete window.data();
 }
 
 } // namespace
