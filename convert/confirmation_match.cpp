@@ -67,11 +67,13 @@ void TConfirmationMatcher::MarkUploaded()
         const int position = int(m_statusList->indexOf(row.value(0).toString()));
         if (m_uploadedPosition < position)
             return;
+        if (NotifyEachQSO)
+            emit DatabaseNotifier().QSOsAboutToChange({qsoNr});
         m_log.Execute(QStringLiteral("update Logbook set %1 = :today, %2 = 'Uploaded' where L_QSONr = :QNr")
                           .arg(sent, status),
                       {{"today", tnk::jet::toJetDate(QDate::currentDate())}, {"QNr", qsoNr}});
         if (NotifyEachQSO)
-            DatabaseNotifier().QSOsChanged(QSOEditedSaved, qsoNr);
+            emit DatabaseNotifier().QSOsChanged(QSOEditedSaved, qsoNr);
         ++ChangedQSOs;
     } catch (const std::exception &error) {
         qCWarning(lcConvert) << "QSO" << qsoNr << "not marked as uploaded:" << error.what();
@@ -283,6 +285,9 @@ void TConfirmationMatcher::ApplyConfirmation()
             rec.QTHID = m_firstMatchQTH;
             if (rec.QTHName.isEmpty())
                 TConvRecord::Set(rec.QTHName, key.QTHName, 20);
+            // The QSO's worked QTH may take the report's values, for every QSO made there.
+            if (NotifyEachQSO)
+                emit DatabaseNotifier().QSOsAboutToChange(QSOsSharingRows(m_log, m_firstMatch, rec.QTHID, 0));
             CompleteWorkedQTH();
             const double day = rec.LotwReceivedDate > 0 ? std::floor(rec.LotwReceivedDate)
                                                         : tnk::jet::toJetDate(QDate::currentDate());
@@ -303,7 +308,7 @@ void TConfirmationMatcher::ApplyConfirmation()
                     {{"d", day}, {"nr", m_firstMatch}});
             }
             if (NotifyEachQSO)
-                DatabaseNotifier().QSOsChanged(QSOEditedSaved, m_firstMatch);
+                emit DatabaseNotifier().QSOsChanged(QSOEditedSaved, m_firstMatch);
             ++ChangedQSOs;
         } else {
             rec.QSODate = date;

@@ -83,9 +83,12 @@ std::vector<TInfoStatistic> LoadCallStatistics(TZDQ_ADOConnection &log)
 
 int TInfoStatisticUpdate::Run(const TInfoStatistic &statistic)
 {
-    if (statistic.StatType.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0)
-        return RunVariable(statistic);
-    return RunTableField(statistic);
+    const int written = statistic.StatType.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0
+                            ? RunVariable(statistic)
+                            : RunTableField(statistic);
+    // The keys of many QSOs changed at once (a field may have been emptied even when none was written).
+    emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
+    return written;
 }
 
 int TInfoStatisticUpdate::RunVariable(const TInfoStatistic &s)

@@ -440,10 +440,7 @@ void TQSOEntry::EnterEditMode(bool on)
     if (!OfferToSaveFirst())
         return;
     SetQSOMode(QSOModeEdit);
-    // The keys the QSO counts under now, so that the save can take them out of the statistics.
     LoadStatCheck(m_statPanel.Check.get());
-    if (m_statPanel.Check)
-        m_statPanel.Check->RememberOldKeys(IdOf(Value(*m_logBook, "L_MyQTHID")));
 }
 
 void TQSOEntry::EnterDeleteMode(bool on)

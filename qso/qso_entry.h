@@ -355,10 +355,7 @@ public:
     // The QSO and call-book values; the worked QTH's values.
     void LoadStatCheckQSO(TEntryStatCheck &check);
     void LoadStatCheckQTH(TEntryStatCheck &check);
-    // One QSO change into the in-memory statistics (kinds as TEntryStatCheck::UpdateQuickStatistics);
-    // without a statistic check "STUpdtErr" and nothing is counted.
-    void UpdateStatistics(int kind, qint32 qslStatus, qint32 qthId);
-    // After the QSO row was written: counts it unless it is incomplete, then refreshes the quick views.
+    // After the QSO row was written: the quick views show it.
     void UpdateStatisticsAfterSave();
     // The information table of the first statistic that counts the QSO and whose field is that data
     // field (any case); empty when none.

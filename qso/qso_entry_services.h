@@ -79,16 +79,6 @@ public:
     // The code of a QSO field in the check's field list, 0 when unknown. The default knows the
     // fields the entry window shows by code.
     virtual int FieldCode(const QString &field) const;
-
-    virtual void RememberOldKeys(qint32 qthId) { Q_UNUSED(qthId); }
-    virtual void RememberNewKeys(qint32 qthId) { Q_UNUSED(qthId); }
-    // Kinds: 1 new QSO saved, 3 QSO deleted, 4 an edited QSO's old keys removed, 5 edited QSO saved.
-    virtual void UpdateQuickStatistics(int kind, qint32 qslStatus, qint32 qthId)
-    {
-        Q_UNUSED(kind);
-        Q_UNUSED(qslStatus);
-        Q_UNUSED(qthId);
-    }
 };
 
 // The QSO being entered as the proposal of its QSL action sees it.

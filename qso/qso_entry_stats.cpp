@@ -104,23 +104,9 @@ void TQSOEntry::LoadStatCheckQTH(TEntryStatCheck &check)
     }
 }
 
-void TQSOEntry::UpdateStatistics(int kind, qint32 qslStatus, qint32 qthId)
-{
-    if (!m_statPanel.Check) {
-        ShowErrorMessage(FormatWithText(TranslateText(S("STUpdtErr")), QString()));
-        return;
-    }
-    m_statPanel.Check->UpdateQuickStatistics(kind, qslStatus, qthId);
-}
-
 void TQSOEntry::UpdateStatisticsAfterSave()
 {
-    TDataSet &lb = LogBook();
     LoadStatCheck(m_statPanel.Check.get());
-    // An incomplete QSO does not count.
-    if (IdOf(Value(lb, "L_Incomplete")) == 0)
-        UpdateStatistics(IsEditMode() ? 5 : 1, IdOf(Value(lb, "L_QSL_RECEIVED")),
-                         IdOf(Value(lb, "L_MyQTHID")));
     QsoEntryServices().RefreshQuickViews();
 }
 

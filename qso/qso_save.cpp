@@ -204,6 +204,17 @@ void TQSOEntry::SaveEntry()
     InputRejected = false;
     bool failed = false;
 
+    // Counts kept of stored QSOs read them before the rows are written: the QSO and every QSO that
+    // shares the worked-QTH or call-book row the save writes (a QTH changed for all its QSOs).
+    QList<qint32> touched =
+        QSOsSharingRows(m_log, IsEditMode() ? IdOf(Value(lb, "L_QSONR")) : 0, IdOf(Value(PQTH(), "P_QTHID")),
+                        IdOf(Value(CallBook(), "C_CALLID")));
+    if (IsEditMode())
+        for (const qint32 nr : QSOsSharingRows(m_log, 0, OldQTHID, OldCallID))
+            if (!touched.contains(nr))
+                touched << nr;
+    emit DatabaseNotifier().QSOsAboutToChange(touched);
+
     const TRowState logRow = Capture(lb, "L_QSONR");
     const TRowState callRow = Capture(CallBook(), "C_CALLID");
     const TRowState qthRow = Capture(PQTH(), "P_QTHID");
@@ -405,11 +416,6 @@ void TQSOEntry::LogBookAfterPost(TDataSet &lb)
     }
     // The rows are written; the statistic check may take the QSO now.
     Posting = false;
-    // The old status leaves the lists of the own QTH it was counted for, whatever the edit made of the
-    // own QTH; an incomplete QSO was never counted. Only now: a save refused before the write and tried
-    // again, or given up, would take it away twice or for nothing.
-    if (IsEditMode() && OldIncomplete == 0)
-        UpdateStatistics(4, OldQSLReceived, OldMyQTHID);
     UpdateStatisticsAfterSave();
     if (m_statPanel.VarStats)
         m_statPanel.VarStats->SaveQSO(IdOf(Value(lb, "L_QSONR")));
@@ -550,22 +556,9 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
             if (!pqth.Active())
                 pqth.Open();
             pqth.Cancel();
-            // The statistics lose the QSO under the keys of its own worked QTH, not of the QTH the
-            // window showed last; a QSO whose QTH row is gone has no such keys.
-            const bool qthFound = pqth.Locate(S("P_QTHID"), {Value(LogBook(), "L_QTHID")});
-            if (!qthFound)
-                pqth.Insert();
             RememberLoadedQSO();
-            {
-                // The window's country and region lists belong to the QSO it showed.
-                const QScopedValueRollback<int> dxcc(DXCCIndex, -1);
-                const QScopedValueRollback<int> region(RegionIndex, -1);
-                LoadStatCheck(m_statPanel.Check.get());
-            }
-            if (!qthFound)
-                pqth.Cancel();
-            if (OldIncomplete == 0)
-                UpdateStatistics(3, OldQSLReceived, IdOf(Value(LogBook(), "L_MyQTHID")));
+            // Counts kept of the QSO read it while it is still there.
+            emit DatabaseNotifier().QSOsAboutToChange({qsoNr});
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;
             RemoveOrphanRows(OldCallID, OldQTHID, false);

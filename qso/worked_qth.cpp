@@ -186,9 +186,6 @@ void TQSOEntry::SelectQTH(qint32 qthId)
             else
                 CreateQTH(LogKey().QTHName, QTHByProgram);
         }
-        const qint32 now = IdOf(Value(pqth, "P_QTHID"));
-        if (IsEditMode() && now != OldQTHID && m_statPanel.Check)
-            m_statPanel.Check->RememberNewKeys(IdOf(Value(LogBook(), "L_MyQTHID")));
         TakeQTHSnapshot();
         if (!Updating) {
             // Path, award references, prompts, statistics and map follow the chosen QTH as they follow

@@ -175,16 +175,3 @@ int TEntrySTCheck::FieldCode(const QString &field) const
 {
     return m_check->FieldCode(field);
 }
-
-void TEntrySTCheck::RememberOldKeys(qint32 qthId)
-{
-    ::RememberOldKeys(*m_check, qthId);
-}
-void TEntrySTCheck::RememberNewKeys(qint32 qthId)
-{
-    ::RememberNewKeys(*m_check, qthId);
-}
-void TEntrySTCheck::UpdateQuickStatistics(int kind, qint32 qslStatus, qint32 qthId)
-{
-    ::UpdateQuickStatistics(*m_check, kind, qslStatus, qthId);
-}

@@ -60,10 +60,6 @@ public:
     QString StatDescCall() const override;
     int FieldCode(const QString &field) const override;
 
-    void RememberOldKeys(qint32 qthId) override;
-    void RememberNewKeys(qint32 qthId) override;
-    void UpdateQuickStatistics(int kind, qint32 qslStatus, qint32 qthId) override;
-
 private:
     std::unique_ptr<TSTCheck> m_own;
     TSTCheck *m_check;

@@ -14,24 +14,37 @@
 #include "stats/stat_check.h"
 #include "stats/status_line.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <exception>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
-struct TStatKeys {
-    QString OldKey;
-    QString NewKey;
-    // The band and mode the old key was counted on: an edit may move the QSO to others.
-    qint32 OldBandID = 0;
-    qint32 OldModeID = 0;
+// Stored QSOs about to change, and what each held report counted of them before the write.
+struct TPendingChange {
+    QList<qint32> qsos;
+    QSet<qint32> listed;
+    struct Snapshot {
+        quint64 load = 0; // the report's read the counts belong to
+        TStatReportList::QSOCounts counts;
+    };
+    std::unordered_map<const TStatReportList *, Snapshot> snapshots;
+    void Clear()
+    {
+        qsos.clear();
+        listed.clear();
+        snapshots.clear();
+    }
 };
 
 struct TInMemoryState {
     TinMemoryStatisticController inMemory;
     TStQuickViewController quickViews;
-    QHash<QString, TStatKeys> keys; // by upper-case statistic NAME
+    TPendingChange pending;
+    // The last read of any report that every later change was announced to.
+    quint64 settled = 0;
 };
 
 std::unique_ptr<TInMemoryState> &StateSlot()
@@ -48,17 +61,6 @@ TInMemoryState &State()
     return *slot;
 }
 
-bool QthListHolds(const QString &list, qint32 qthID)
-{
-    const QStringList ids = list.split(u',', Qt::SkipEmptyParts);
-    if (ids.isEmpty())
-        return true;
-    for (const QString &id : ids)
-        if (StrToIntLoose(id) == qthID)
-            return true;
-    return false;
-}
-
 qint32 AllModesGroup(TZDQ_ADOConnection &db)
 {
     tnk::jet::Query q = db.OpenQuery(QStringLiteral(" select Repid, Name from RepMName where Name = :name"),
@@ -71,39 +73,36 @@ qint32 CheckInt(const TSTCheck &check, const char *field)
     return StrToIntLoose(check.FieldValue(QString::fromLatin1(field)));
 }
 
-void Remember(TSTCheck &check, qint32 qthID, bool oldKey)
+// The reports of both controllers.
+std::vector<TStatReportList *> HeldReports()
 {
-    Q_UNUSED(qthID); // every held report of the statistic shares one remembered key
+    std::vector<TStatReportList *> reports;
     auto &state = State();
-    const qint32 band = CheckInt(check, "L_BANDID");
-    const qint32 mode = CheckInt(check, "L_MODEID");
     for (const TinMemoryStatisticController *c :
          {static_cast<const TinMemoryStatisticController *>(&state.inMemory),
-          static_cast<const TinMemoryStatisticController *>(&state.quickViews)}) {
-        for (int i = 0; i < c->Count(); ++i) {
-            const TStatReportList *report = c->Report(i);
-            if (!report || check.FindStatByID(report->StatID) < 0)
-                continue;
-            TStatKeys &keys = state.keys[check.StatName().toUpper()];
-            // A QSO the statistic does not count leaves no key behind: none of an earlier QSO either.
-            const QString key =
-                check.StatApplies() ? check.FieldValue(check.StatField()).left(40) : QString();
-            if (!oldKey) {
-                keys.NewKey = key;
-                continue;
-            }
-            keys.OldKey = key;
-            keys.OldBandID = band;
-            keys.OldModeID = mode;
-        }
-    }
+          static_cast<const TinMemoryStatisticController *>(&state.quickViews)})
+        for (int i = 0; i < c->Count(); ++i)
+            if (TStatReportList *report = c->Report(i))
+                reports.push_back(report);
+    return reports;
 }
 
-const TStatKeys *RememberedKeys(const QString &statName)
+// What the QSOs count in the report now; the statement over chosen QSOs is made on first use.
+TStatReportList::QSOCounts CountsOf(TZDQ_ADOConnection &db, TStatReportList &report,
+                                    const QList<qint32> &qsos)
 {
-    const auto &keys = State().keys;
-    const auto it = keys.constFind(statName.toUpper());
-    return it == keys.constEnd() ? nullptr : &*it;
+    if (qsos.isEmpty())
+        return {};
+    if (report.QSOSQL.Empty() && !BuildStatisticQSOSQL(db, report.StatID, report.QSOSQL, report.MyQTHs))
+        throw std::runtime_error("no statement over chosen QSOs");
+    return report.ReadQSOCounts(db, qsos);
+}
+
+void Reload(TZDQ_ADOConnection &db, TStatReportList &report, QWidget *parent)
+{
+    TStatusLineScope status;
+    status.Show(FormatPattern(TranslateText(QStringLiteral("CALCSTAT")), {report.ReportName}));
+    TStatisticDataModule::FillReportList(db, &report, parent);
 }
 
 } // namespace
@@ -185,7 +184,8 @@ void TinMemoryStatisticController::ReloadReports(TZDQ_ADOConnection &db, QWidget
         }
 }
 
-void TStQuickViewController::RegisterView(TSTCheck &check, QObject *window, std::unique_ptr<TStatReportList> report)
+void TStQuickViewController::RegisterView(TSTCheck &check, QObject *window,
+                                          std::unique_ptr<TStatReportList> report)
 {
     if (!report || check.FindStatByID(report->StatID) < 0)
         return;
@@ -260,62 +260,89 @@ std::vector<TQuickStatus> QuickStatusList(TSTCheck &check)
     return block;
 }
 
-bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 qthID)
+void NoteQSOsAboutToChange(TZDQ_ADOConnection &db, const QList<qint32> &qsoNrs)
 {
-    const qint32 remembered = check.StatID();
-    const qint32 band = CheckInt(check, "L_BANDID");
-    const qint32 mode = CheckInt(check, "L_MODEID");
-    const qint32 qsoDelta = (kind == 1 || kind == 5) ? 1 : ((kind == 3 || kind == 4) ? -1 : 0);
-    QString table;
-    try {
-        for (const TinMemoryStatisticController *c :
-             {&GetInMemoryStatisticController(),
-              static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())}) {
-            for (int i = 0; i < c->Count(); ++i) {
-                TStatReportList *report = c->Report(i);
-                if (!report || !QthListHolds(report->MyQTHs, qthID))
-                    continue;
-                if (check.FindStatByID(report->StatID) < 0)
-                    continue;
-                // The old key was remembered only where the stored QSO counted, whatever the edit
-                // made of it; it leaves the band and mode it was counted on.
-                const TStatKeys *old = kind == 4 ? RememberedKeys(check.StatName()) : nullptr;
-                if (kind == 4 ? !old || old->OldKey.isEmpty() : !check.StatApplies())
-                    continue;
-                table = check.StatTable();
-                const QString key = old ? old->OldKey : check.FieldValue(check.StatField()).left(40);
-                const qint32 s = kind == 3 || kind == 4 ? -qslStatus : qslStatus;
-                report->AddQSOEntry(key, old ? old->OldBandID : band, s, old ? old->OldModeID : mode,
-                                    qsoDelta);
-            }
+    TPendingChange &pending = State().pending;
+    QList<qint32> fresh;
+    for (const qint32 nr : qsoNrs)
+        if (nr > 0 && !pending.listed.contains(nr)) {
+            pending.listed.insert(nr);
+            pending.qsos << nr;
+            fresh << nr;
         }
-    } catch (const std::exception &e) {
-        qCWarning(lcStats) << "in-memory statistics not updated:" << e.what();
-        QString text = TranslateText(QStringLiteral("STUpdErr"));
-        ShowErrorMessage(text.replace(QLatin1String("%s"), table));
-        if (remembered > 0)
-            check.FindStatByID(remembered);
-        return false;
+    for (TStatReportList *report : HeldReports()) {
+        auto it = pending.snapshots.find(report);
+        const bool known = it != pending.snapshots.end() && it->second.load == report->LoadSerial();
+        try {
+            if (!known) {
+                // Read since the last note: it counts every noted QSO as the log holds it now.
+                pending.snapshots[report] = {report->LoadSerial(), CountsOf(db, *report, pending.qsos)};
+            } else if (!fresh.isEmpty()) {
+                TStatReportList::QSOCounts more = CountsOf(db, *report, fresh);
+                it->second.counts.insert(it->second.counts.end(), more.begin(), more.end());
+            }
+        } catch (const std::exception &e) {
+            // Without its figures the report is read again once the change is written.
+            qCWarning(lcStats) << "held report" << report->StatName << "before a change:" << e.what();
+            pending.snapshots.erase(report);
+        }
     }
-    if (remembered > 0)
-        check.FindStatByID(remembered);
-    return true;
 }
 
-void RememberOldKeys(TSTCheck &check, qint32 qthID)
+void FollowQSOsChanged(TZDQ_ADOConnection &db, int kind, qint32 qsoNr, QWidget *parent)
 {
-    Remember(check, qthID, true);
+    auto &state = State();
+    TPendingChange &pending = state.pending;
+    const bool together = kind == QSOsChangedTogether || kind == QSOsImported;
+    // A stored QSO changed without a note: what it counted before is unknown.
+    const bool unannounced =
+        qsoNr > 0 && !pending.listed.contains(qsoNr) && kind != QSONewSaved && kind != QSOSavedFromRound;
+    QList<qint32> changed = pending.qsos;
+    if (qsoNr > 0 && !pending.listed.contains(qsoNr))
+        changed << qsoNr;
+    for (TStatReportList *report : HeldReports()) {
+        const auto it = pending.snapshots.find(report);
+        const bool known = it != pending.snapshots.end() && it->second.load == report->LoadSerial();
+        // A report read since the last change may or may not hold this one already.
+        const bool inStep = known || (pending.qsos.isEmpty() && report->LoadSerial() <= state.settled);
+        if (together || unannounced || !inStep) {
+            Reload(db, *report, parent);
+            continue;
+        }
+        try {
+            TStatReportList::QSOCounts after = CountsOf(db, *report, changed);
+            if (known)
+                report->ApplyQSOCounts(it->second.counts, -1);
+            report->ApplyQSOCounts(after, 1);
+        } catch (const std::exception &e) {
+            qCWarning(lcStats) << "held report" << report->StatName << "after a change:" << e.what();
+            Reload(db, *report, parent);
+        }
+    }
+    pending.Clear();
+    state.settled = TStatReportList::LastLoadSerial();
 }
 
-void RememberNewKeys(TSTCheck &check, qint32 qthID)
+void FollowQSOChanges(std::function<TZDQ_ADOConnection &()> log, std::function<QWidget *()> parent,
+                      std::function<void()> afterwards)
 {
-    Remember(check, qthID, false);
-}
-
-QString RememberedOldKey(const QString &statName)
-{
-    const TStatKeys *keys = RememberedKeys(statName);
-    return keys ? keys->OldKey : QString();
+    ConnectQSOsAboutToChange(QStringLiteral("in-memory statistics"), [log](const QList<qint32> &qsoNrs) {
+        try {
+            NoteQSOsAboutToChange(log(), qsoNrs);
+        } catch (const std::exception &e) {
+            qCWarning(lcStats) << "statistics before changed QSOs:" << e.what();
+        }
+    });
+    ConnectQSOsChanged(QStringLiteral("in-memory statistics"),
+                       [log, parent, afterwards](int kind, qint32 qsoNr) {
+                           try {
+                               FollowQSOsChanged(log(), kind, qsoNr, parent ? parent() : nullptr);
+                               if (afterwards)
+                                   afterwards();
+                           } catch (const std::exception &e) {
+                               qCWarning(lcStats) << "statistics after changed QSOs:" << e.what();
+                           }
+                       });
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +353,7 @@ bool LoadWindowStatisticReport(TZDQ_ADOConnection &db, const TTNKINI &ini, const
     record.Clear();
     try {
         if (!section.isEmpty() && section != QLatin1String("$$WCancel$$")) {
-            const QStringList stat =
-                ini.ReadString(section, QStringLiteral("Statistic")).split(u',');
+            const QStringList stat = ini.ReadString(section, QStringLiteral("Statistic")).split(u',');
             record.CurrentStatName = stat.value(0);
             TSTCheck &check = GetSTCheck(db);
             const qint32 id = StrToIntLoose(stat.value(1));

@@ -1,15 +1,17 @@
 #pragma once
 
 // Reports held in memory so that spots and the quick views tell at once whether a key is new, needed,
-// worked or confirmed on a band: each is read from the log once and then kept current QSO by QSO,
-// without touching the database.
+// worked or confirmed on a band: each is read from the log once and then kept current by reading only
+// the QSOs that change.
 
 #include "stats/report_list.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,15 +81,20 @@ struct TQuickStatus {
 };
 std::vector<TQuickStatus> QuickStatusList(TSTCheck &check);
 
-// Kinds: 1 new QSO saved, 3 before a QSO is deleted, 4 an edited QSO's old key taken away (from the band
-// and mode remembered with it), 5 an edited QSO saved, 6 a QSL received mark changed. Only reports whose
-// own-QTH list is empty or holds qthID change.
-bool UpdateQuickStatistics(TSTCheck &check, int kind, qint32 qslStatus, qint32 qthID);
-// The checker's QSO as it is stored: its key, band and mode for each held statistic that counts it.
-void RememberOldKeys(TSTCheck &check, qint32 qthID);
-void RememberNewKeys(TSTCheck &check, qint32 qthID);
-// The remembered key of a statistic (by NAME, ignoring case).
-QString RememberedOldKey(const QString &statName);
+// The held reports of both controllers follow the stored QSOs. Before stored QSOs change, each
+// report reads what they count (NoteQSOsAboutToChange); after the write it reads them again and takes
+// the difference (FollowQSOsChanged with the notice's kind and number; a new QSO is read by its number).
+// So the held figures stay what a count from the log gives, whatever the change touched: the QSO's own
+// row, its worked QTH shared with other QSOs, its call-book row, its card or its completeness. QSOs
+// changed together or imported, a stored QSO changed without a note, and a report read while a change
+// was under way make the report read the log again.
+void NoteQSOsAboutToChange(TZDQ_ADOConnection &db, const QList<qint32> &qsoNrs);
+void FollowQSOsChanged(TZDQ_ADOConnection &db, int kind, qint32 qsoNr, QWidget *parent);
+// Connects both to the data module's notices (again: replaces the connection). log gives the log the
+// notices speak of, parent the window a report that cannot be read is told over; afterwards runs after
+// each change that reached the held reports.
+void FollowQSOChanges(std::function<TZDQ_ADOConnection &()> log, std::function<QWidget *()> parent = {},
+                      std::function<void()> afterwards = {});
 
 // Fills the data module's current report from a window's settings section ("Statistic" and "Report");
 // without a usable statistic and report the report selection decides.

@@ -67,6 +67,28 @@ bool IsIntegerColumn(TZDQ_ADOConnection &db, const QString &table, const QString
     }
 }
 
+quint64 &LoadSerialCounter()
+{
+    static quint64 serial = 0;
+    return serial;
+}
+
+// Runs a key-count statement: per row the key, band and mode with their QSOs and confirmed QSOs. A
+// statement without the counts stands for one QSO per row, confirmed when its QSL value is above 0.
+void ReadCounts(TZDQ_ADOConnection &db, const QStringList &lines,
+                const std::function<void(const QString &, quint8, quint8, qint32, qint32)> &row)
+{
+    tnk::jet::Query q = db.OpenQuery(lines.join(u'\n'));
+    const int columns = q.columnCount();
+    while (q.next()) {
+        const qint32 qsos = columns > 4 ? qint32(q.value(4).toLongLong()) : 1;
+        const qint32 confirmed =
+            columns > 5 ? qint32(q.value(5).toLongLong()) : (q.value(3).toLongLong() > 0 ? qsos : 0);
+        row(q.value(0).toString(), quint8(q.value(1).toLongLong()), quint8(q.value(2).toLongLong()), qsos,
+            confirmed);
+    }
+}
+
 QString MemberIDs(const TStatGroup &group)
 {
     QStringList ids;
@@ -247,34 +269,30 @@ int TStatReportList::InsertKey(const QString &key)
 bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines, QWidget *parent)
 {
     m_keys.clear();
+    m_loadSerial = ++LoadSerialCounter();
     try {
         tnk::jet::BoundedStatements bounded(
             db.Jet(), TranslateText(QStringLiteral("CALCSTAT")).replace(QLatin1String("%s"), StatName));
-        tnk::jet::Query q = db.OpenQuery(lines.join(u'\n'));
-        const bool hasCount = q.columnCount() > 4;
         int current = -1;
         QString currentPart;
         int rows = 0;
-        while (q.next()) {
-            ++rows;
-            const QString part = KeyPart(q.value(0).toString());
-            if (current < 0 || part != currentPart) {
-                currentPart = part;
-                current = InsertKey(part);
-            }
-            const auto band = quint8(q.value(1).toLongLong());
-            const auto mode = quint8(q.value(2).toLongLong());
-            const auto qsl = quint16(q.value(3).toLongLong());
-            const qint32 qsos = hasCount ? qint32(q.value(4).toLongLong()) : 1;
-            auto &entries = m_keys[size_t(current)].entries;
-            auto e = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry &x) { return x.band == band && x.mode == mode; });
-            if (e != entries.end()) {
-                e->confirmation = quint16(e->confirmation + qsl);
-                e->qsos += qsos;
-            } else
-                entries.push_back({band, mode, qsl, qsos});
-        }
+        ReadCounts(
+            db, lines, [&](const QString &key, quint8 band, quint8 mode, qint32 qsos, qint32 confirmed) {
+                ++rows;
+                const QString part = KeyPart(key);
+                if (current < 0 || part != currentPart) {
+                    currentPart = part;
+                    current = InsertKey(part);
+                }
+                auto &entries = m_keys[size_t(current)].entries;
+                auto e = std::find_if(entries.begin(), entries.end(),
+                                      [&](const Entry &x) { return x.band == band && x.mode == mode; });
+                if (e != entries.end()) {
+                    e->confirmed += confirmed;
+                    e->qsos += qsos;
+                } else
+                    entries.push_back({band, mode, confirmed, qsos});
+            });
         if (rows == 0 && TellEmpty)
             Tell(parent, TMsgBox::Information, "Swempty", StatName);
         return true;
@@ -290,14 +308,44 @@ bool TStatReportList::LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lin
     }
 }
 
+TStatReportList::QSOCounts TStatReportList::ReadQSOCounts(TZDQ_ADOConnection &db,
+                                                          const QList<qint32> &qsoNrs) const
+{
+    QSOCounts counts;
+    if (QSOSQL.Empty() || qsoNrs.isEmpty())
+        return counts;
+    // The statistic's own check runs here too; a stopped one throws, and the caller reads the report anew.
+    tnk::jet::BoundedStatements bounded(
+        db.Jet(), TranslateText(QStringLiteral("CALCSTAT")).replace(QLatin1String("%s"), StatName));
+    ReadCounts(db, QSOSQL.For(qsoNrs),
+               [&](const QString &key, quint8 band, quint8 mode, qint32 qsos, qint32 confirmed) {
+                   counts.push_back({KeyPart(key), band, mode, qsos, confirmed});
+               });
+    return counts;
+}
+
+quint64 TStatReportList::LastLoadSerial()
+{
+    return LoadSerialCounter();
+}
+
+void TStatReportList::ApplyQSOCounts(const QSOCounts &counts, int sign)
+{
+    for (const QSOCount &c : counts)
+        AddCounts(c.key, c.band, c.mode, sign * c.qsos, sign * c.confirmed);
+}
+
 void TStatReportList::AddQSOEntry(const QString &key, qint32 bandId, qint32 delta, qint32 modeId,
                                   qint32 qsoDelta)
 {
-    const QString part = KeyPart(key);
+    AddCounts(KeyPart(key), quint8(bandId), quint8(modeId), qsoDelta, delta);
+}
+
+void TStatReportList::AddCounts(const QString &part, quint8 band, quint8 mode, qint32 qsoDelta,
+                                qint32 confirmedDelta)
+{
     if (part.trimmed().isEmpty())
         return;
-    const auto band = quint8(bandId);
-    const auto mode = quint8(modeId);
     int index = FindKey(part);
     if (index < 0) {
         // Taking a QSO away from a key that holds none changes nothing.
@@ -310,9 +358,9 @@ void TStatReportList::AddQSOEntry(const QString &key, qint32 bandId, qint32 delt
                           [&](const Entry &x) { return x.band == band && x.mode == mode; });
     if (e == entries.end()) {
         if (qsoDelta >= 0)
-            entries.push_back({band, mode, quint16(std::max(delta, 0)), qsoDelta});
+            entries.push_back({band, mode, std::max(confirmedDelta, 0), qsoDelta});
     } else {
-        e->confirmation = quint16(e->confirmation + delta);
+        e->confirmed = std::max(e->confirmed + confirmedDelta, 0);
         e->qsos += qsoDelta;
         if (qsoDelta < 0 && e->qsos <= 0)
             entries.erase(e);
@@ -347,7 +395,7 @@ int TStatReportList::KeyStatus(const TStatGroup &band, const TStatGroup &mode, i
             int s = TCellStatus::Needed;
             for (const auto &e : entries)
                 if (e.band == b.id && e.mode == m.id) {
-                    s = e.confirmation > 0 ? TCellStatus::Confirmed : TCellStatus::Worked;
+                    s = e.confirmed > 0 ? TCellStatus::Confirmed : TCellStatus::Worked;
                     break;
                 }
             modeStatuses.push_back(s);

@@ -5,7 +5,10 @@
 // groups, with needed, worked and confirmed totals. The in-memory statistics keep such lists alive and
 // feed them QSO by QSO.
 
+#include "stats/stat_sql.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -87,9 +90,18 @@ public:
     struct Entry {
         quint8 band = 0;
         quint8 mode = 0;
-        quint16 confirmation = 0; // 0 worked, above 0 confirmed
-        qint32 qsos = 0;          // QSOs behind the entry; the entry goes when they are gone
+        qint32 confirmed = 0; // confirmed QSOs: 0 worked, above 0 confirmed
+        qint32 qsos = 0;      // QSOs behind the entry; the entry goes when they are gone
     };
+    // What some QSOs count under one key part, band and mode.
+    struct QSOCount {
+        QString key;
+        quint8 band = 0;
+        quint8 mode = 0;
+        qint32 qsos = 0;
+        qint32 confirmed = 0;
+    };
+    using QSOCounts = std::vector<QSOCount>;
     struct KeyRow {
         QString key;
         std::vector<Entry> entries;
@@ -108,8 +120,9 @@ public:
     // the background for the spot and QSO statuses is simply empty on a log without QSOs.
     bool TellEmpty = true;
     TStatGroupList BandGroups, ModeGroups;
-    // The report SQL, filled by the statistic data module.
+    // The report SQL, filled by the statistic data module, and the same over chosen QSOs.
     QStringList SQL;
+    TStatisticQSOSQL QSOSQL;
 
     // Makes the statistic current in the process-wide checker (by id, else by name) and copies it; the
     // key column's type is read from the log.
@@ -122,8 +135,15 @@ public:
     bool LoadFromSQL(TZDQ_ADOConnection &db, const QStringList &lines, QWidget *parent);
     // The key descriptions come from db.
     void Build(TZDQ_ADOConnection &db, const TTextMeasure &measure = {});
-    // delta: change of the confirmation value; qsoDelta: QSOs added (+1) or taken (-1).
+    // delta: change of the confirmed QSOs; qsoDelta: QSOs added (+1) or taken (-1).
     void AddQSOEntry(const QString &key, qint32 bandId, qint32 delta, qint32 modeId, qint32 qsoDelta = 0);
+    // What the numbered QSOs count now, read through QSOSQL (empty without it); throws on a failure.
+    QSOCounts ReadQSOCounts(TZDQ_ADOConnection &db, const QList<qint32> &qsoNrs) const;
+    // Adds (sign 1) or takes away (sign -1) what ReadQSOCounts read.
+    void ApplyQSOCounts(const QSOCounts &counts, int sign);
+    // Grows with every read of the keys, so that a figure read before it is known to be stale.
+    quint64 LoadSerial() const { return m_loadSerial; }
+    static quint64 LastLoadSerial();
     void SetShowNeeded(bool on);
 
     bool ShowDescription() const { return Layout & 16; }
@@ -170,10 +190,12 @@ private:
     const TStatGroup &BandGroupOf(int outer, int inner) const;
     const TStatGroup &ModeGroupOf(int outer, int inner) const;
     int InsertKey(const QString &key);
+    void AddCounts(const QString &part, quint8 band, quint8 mode, qint32 qsoDelta, qint32 confirmedDelta);
     void ComputeTotals();
 
     std::vector<KeyRow> m_keys;
     std::vector<TStatCol> m_rows;
     TStatTotalCol m_totals;
     QByteArray m_keyCells;
+    quint64 m_loadSerial = 0;
 };

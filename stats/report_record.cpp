@@ -403,6 +403,7 @@ bool TStatisticDataModule::FillReportList(TZDQ_ADOConnection &db, TStatReportLis
         return false;
     try {
         list->SQL.clear();
+        list->QSOSQL = {};
         if (!BuildStatisticSQL(db, list->StatID, list->SQL, list->MyQTHs))
             return false;
         return list->LoadFromSQL(db, list->SQL, parent);

@@ -320,6 +320,8 @@ bool TStatFieldMover::ChangeField(qint32 statID, const QString &newFieldText, co
         return false;
     }
     ReloadSTCheckStatList(m_log);
+    // The keys moved for every QSO at once.
+    emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
     return true;
 }
 

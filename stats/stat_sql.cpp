@@ -195,12 +195,12 @@ bool TGenSQLHelper::analyse()
     }
 
     KeyExpr = KeyExpression(StatTableAlias);
-    QSLSum = QStringLiteral("Max(L_QSL_RECEIVED ");
+    QSLValue = QStringLiteral("L_QSL_RECEIVED ");
     if (m_lotw)
-        QSLSum += QStringLiteral("+ L_LOTW_RECEIVED ");
+        QSLValue += QStringLiteral("+ L_LOTW_RECEIVED ");
     if (m_eqsl)
-        QSLSum += QStringLiteral("+ L_eQSL_RECEIVED ");
-    QSLSum += QStringLiteral(") ");
+        QSLValue += QStringLiteral("+ L_eQSL_RECEIVED ");
+    QSLSum = QStringLiteral("Max(") + QSLValue + QStringLiteral(") ");
     buildFromLines();
     buildFilters();
     Separator = QStringLiteral(" ");
@@ -504,7 +504,8 @@ QStringList TGenSQLHelper::StatisticStatement() const
     QStringList lines;
     lines << QStringLiteral("Select ") + KeyExpr + QStringLiteral(" as S_Key,")
           << QStringLiteral("L_BandID as S_BandID, L_ModeID as S_MODEID,") << QSLSum
-          << QStringLiteral("as S_QSLR,Count(*) as S_NrQSO ") << FromLines;
+          << QStringLiteral("as S_QSLR,Count(*) as S_NrQSO, ")
+          << QStringLiteral("Sum(IIf(") + QSLValue + QStringLiteral("> 0, 1, 0)) as S_NrQSL ") << FromLines;
     QString separator = QStringLiteral("Where  ");
     lines << ConditionLines(separator) << QString();
     if (!JoinLines.isEmpty())
@@ -538,6 +539,44 @@ bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines
         return false;
     lines << statement;
     return true;
+}
+
+bool BuildStatisticQSOSQL(TZDQ_ADOConnection &db, qint32 statID, TStatisticQSOSQL &sql,
+                          const QString &qthList)
+{
+    TGenSQLHelper helper(db);
+    helper.StatID = statID;
+    helper.QTHList = qthList;
+    if (!helper.Analyse())
+        return false;
+    QStringList statement = helper.StatisticStatement();
+    // Every statement has a condition (the incomplete QSOs), so one more joins it with "and".
+    statement.insert(statement.size() - 1, QString());
+    sql.NumbersLine = int(statement.size()) - 2;
+    sql.QSONrColumn = helper.LogbookAlias + QStringLiteral(".L_QSONR");
+    statement[sql.NumbersLine] = sql.Condition({0});
+    if (!IsReadOnly(db.Jet(), statement))
+        return false;
+    sql.Lines = statement;
+    return true;
+}
+
+QString TStatisticQSOSQL::Condition(const QList<qint32> &qsoNrs) const
+{
+    QStringList numbers;
+    numbers.reserve(qsoNrs.size());
+    for (const qint32 nr : qsoNrs)
+        numbers << QString::number(nr);
+    return QStringLiteral(" and (") + QSONrColumn + QStringLiteral(" in (") + numbers.join(u',') +
+           QStringLiteral(")) ");
+}
+
+QStringList TStatisticQSOSQL::For(const QList<qint32> &qsoNrs) const
+{
+    QStringList statement = Lines;
+    if (NumbersLine >= 0 && NumbersLine < statement.size())
+        statement[NumbersLine] = Condition(qsoNrs);
+    return statement;
 }
 
 bool BuildStatisticKeySQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines)

@@ -9,6 +9,7 @@
 // handed out when it is one statement that reads (callers that assemble their own from the pieces
 // check theirs with tnk::logview::IsReadOnlyStatement).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +56,8 @@ public:
     void BuildFromLines() { buildFromLines(); }
     bool BuildJoinLines() { return buildJoinLines(); }
 
-    // The key-count statement: S_Key, S_BandID, S_MODEID, S_QSLR, S_NrQSO per key, band and mode.
+    // The key-count statement: S_Key, S_BandID, S_MODEID, S_QSLR, S_NrQSO, S_NrQSL (the confirmed
+    // QSOs) per key, band and mode.
     QStringList StatisticStatement() const;
     // One row per counted QSO with its key: S_Key, L_QSONr, L_QTHID, L_CallID.
     QStringList KeyStatement() const;
@@ -77,6 +79,7 @@ public:
     QString StatTableAlias;
     QString LogbookAlias;
     QString KeyExpr;
+    QString QSLValue; // per QSO: above 0 when it is confirmed
     QString QSLSum;
     QStringList FromLines;
     QString QTHFilter;
@@ -116,6 +119,18 @@ QString StatKeyAsWritten(const QString &stored);
 bool BuildStatisticSQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines,
                        const QString &qthList = QString());
 bool BuildStatisticKeySQL(TZDQ_ADOConnection &db, qint32 statID, QStringList &lines);
+
+// The key-count statement over some QSOs only, by their numbers.
+struct TStatisticQSOSQL {
+    QStringList Lines;
+    int NumbersLine = -1;
+    QString QSONrColumn;
+    bool Empty() const { return Lines.isEmpty(); }
+    QStringList For(const QList<qint32> &qsoNrs) const;
+    QString Condition(const QList<qint32> &qsoNrs) const;
+};
+bool BuildStatisticQSOSQL(TZDQ_ADOConnection &db, qint32 statID, TStatisticQSOSQL &sql,
+                          const QString &qthList = QString());
 
 bool StatTableExists(TZDQ_ADOConnection &db, const QString &name);
 // A table of the log's schema or of the statistics database: never a key table.

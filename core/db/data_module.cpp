@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -646,6 +647,39 @@ void ConnectQSOsChanged(const QString &key, std::function<void(int kind, qint32 
     std::unique_ptr<QObject> &context = contexts[key];
     context = std::make_unique<QObject>();
     QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, context.get(), std::move(handler));
+}
+
+void ConnectQSOsAboutToChange(const QString &key, std::function<void(const QList<qint32> &qsoNrs)> handler)
+{
+    static std::map<QString, std::unique_ptr<QObject>> contexts;
+    std::unique_ptr<QObject> &context = contexts[key];
+    context = std::make_unique<QObject>();
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsAboutToChange, context.get(),
+                     std::move(handler));
+}
+
+QList<qint32> QSOsSharingRows(TZDQ_ADOConnection &log, qint32 qsoNr, qint32 qthID, qint32 callID)
+{
+    QList<qint32> numbers;
+    QSet<qint32> listed;
+    const auto note = [&](qint32 nr) {
+        if (!listed.contains(nr)) {
+            listed.insert(nr);
+            numbers << nr;
+        }
+    };
+    if (qsoNr > 0)
+        note(qsoNr);
+    const auto add = [&](const QString &sql, qint32 id) {
+        if (id <= 0)
+            return;
+        tnk::jet::Query q = log.OpenQuery(sql, {{QStringLiteral("id"), id}});
+        while (q.next())
+            note(qint32(q.value(0).toLongLong()));
+    };
+    add(QStringLiteral("select L_QSONR from LogBook where L_QTHID = :id"), qthID);
+    add(QStringLiteral("select L_QSONR from LogBook where L_CallID = :id"), callID);
+    return numbers;
 }
 
 std::function<void(TdbformP &)> &CompactWizardHook()

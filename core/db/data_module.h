@@ -10,6 +10,7 @@
 #include "core/base/timer_pool.h"
 #include "core/db/ado_connection.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -252,8 +253,16 @@ signals:
     // QSOs were saved, changed or deleted: kind is a QSOChangeKind, qsoNr the QSO (for a deletion of
     // several, the number the caller reports). Sent once per change; an import sends none.
     void QSOsChanged(int kind, qint32 qsoNr);
+    // The listed stored QSOs are about to be changed or deleted, one by one (a new QSO is not listed):
+    // caches that count them read what they hold now, and take the difference at the QSOsChanged that
+    // follows the write. A write rolled back leaves them as they were, so the difference is nothing.
+    void QSOsAboutToChange(const QList<qint32> &qsoNrs);
 };
 TDatabaseNotifier &DatabaseNotifier();
 // Runs the handler on every QSOsChanged notice. A second connection under the same key replaces the
 // first, so that a registration run again reacts once.
 void ConnectQSOsChanged(const QString &key, std::function<void(int kind, qint32 qsoNr)> handler);
+void ConnectQSOsAboutToChange(const QString &key, std::function<void(const QList<qint32> &qsoNrs)> handler);
+// The stored QSOs a write of the QSO, its worked-QTH row or its call-book row changes: the QSO, every
+// QSO of that QTH and every QSO of that call (ids of 0 or less stand for none).
+QList<qint32> QSOsSharingRows(TZDQ_ADOConnection &log, qint32 qsoNr, qint32 qthID, qint32 callID);

@@ -308,4 +308,6 @@ void ResequenceQSOs(TdbformP &module)
 
     module.LoadLogBookCounters();
     emit DatabaseNotifier().HintChanged();
+    // QSOs left without a completeness mark now count as complete.
+    emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
 }

@@ -1,14 +1,10 @@
 #pragma once
 
 // What marking a card received (or sent) does to a logged QSO: the mark and its date, the automatic
-// QSL action and QSO group of the reply card, and the change fed into the in-memory statistics.
+// QSL action and QSO group of the reply card, and the notices before and after the change.
 
 #include <QDate>
 #include <QString>
-
-#include <memory>
-
-class TSTCheck;
 
 struct TQSLReceivedRules {
     bool SetAction = true; // "Confirm"
@@ -19,21 +15,13 @@ struct TQSLReceivedRules {
 
 class TQSLReceivedMarks {
 public:
-    TQSLReceivedMarks();
-    ~TQSLReceivedMarks();
-
     // Sets or clears the received mark; false when the QSO is missing or already so (nothing written).
     bool MarkReceived(qint32 qsoNr, bool received, const TQSLReceivedRules &rules,
                       const QDate &today = QDate::currentDate());
     bool MarkSent(qint32 qsoNr, bool sent, const TQSLReceivedRules &rules,
                   const QDate &today = QDate::currentDate());
-    // Feeds the QSO's received mark, measured against the one last shown, into the statistics (an
-    // edit that leaves the mark as shown changes nothing there).
-    void Recheck(qint32 qsoNr, int shownReceived);
 
 private:
     bool Mark(qint32 qsoNr, bool on, bool receivedMark, const TQSLReceivedRules &rules, const QDate &today);
     void ApplyRules(qint32 qsoNr, const TQSLReceivedRules &rules);
-
-    std::unique_ptr<TSTCheck> m_check;
 };

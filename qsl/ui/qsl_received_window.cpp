@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
@@ -555,7 +556,13 @@ void TQSLEINGANG_New::OpenDetailQueries(qint32 qsoNr)
 
 bool TQSLEINGANG_New::SaveCurrentQSO()
 {
+    if (!m_partner.IsEditing() && !m_qso.IsEditing())
+        return true;
+    const qint32 nr = IntField(m_qso, "L_QSONR");
     try {
+        // The partner's QTH row is shared by every QSO made with the station there.
+        emit DatabaseNotifier().QSOsAboutToChange(QSOsSharingRows(
+            MainConnection(), nr, m_partner.IsEditing() ? IntField(m_partner, "P_QTHID") : 0, 0));
         if (m_partner.IsEditing())
             m_partner.Post();
         if (m_qso.IsEditing())
@@ -564,6 +571,11 @@ bool TQSLEINGANG_New::SaveCurrentQSO()
         ExplainDatabaseError(LogDBState(), ProgramValues(), e, TranslateText(S("QSL-Eingang bearbeiten")),
                              true);
         return false;
+    }
+    {
+        // Left for another row: the window reads its rows again by its own rule, not at its own notice.
+        const QScopedValueRollback<bool> ownRule(AutoRefresh, false);
+        emit DatabaseNotifier().QSOsChanged(QSOEditedSaved, nr);
     }
     return true;
 }
@@ -623,14 +635,6 @@ void TQSLEINGANG_New::BandOrModePicked(bool band, const QString &name)
 
 void TQSLEINGANG_New::AfterQSOSaved()
 {
-    if (m_currentNr > 0) {
-        try {
-            m_marks.Recheck(m_currentNr, ShownReceived);
-        } catch (const std::exception &e) {
-            // The statistics catch up with the next full read; the QSO itself is saved.
-            qCWarning(lcQsl) << "statistic re-check failed:" << e.what();
-        }
-    }
     UpdateQuickInfo(false);
     SetRefreshNeeded(true);
 }
@@ -651,6 +655,8 @@ void TQSLEINGANG_New::BoxToggled(bool received, bool on)
         return;
     }
     try {
+        // The window reads its rows again as the operator moves on, not at its own notice.
+        const QScopedValueRollback<bool> ownRule(AutoRefresh, false);
         if (received)
             m_marks.MarkReceived(nr, on, Rules());
         else

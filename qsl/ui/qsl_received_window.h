@@ -100,7 +100,7 @@ private:
     tnk::dataset::TDataBinder *m_qsoBinder = nullptr;
     tnk::dataset::TDataBinder *m_partnerBinder = nullptr;
     tnk::dataset::TDataBinder *m_ownBinder = nullptr;
-    TQSLReceivedMarks m_marks; // owns the window's statistic check
+    TQSLReceivedMarks m_marks;
     qint32 m_currentNr = -1;
     int m_pendingKey = 0; // the arrow key behind code 1004
 

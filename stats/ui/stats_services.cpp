@@ -120,19 +120,10 @@ void RegisterStatsServices()
     };
     QsoEntryServices().RefreshQuickViews = [] { RefreshAll(); };
     QsoEntryServices().QuickViewFieldChanged = [](const QString &field) { QSOFieldChanged(field); };
-    // The QSO window feeds its own saves and deletions into the held reports; QSOs changed together by
-    // an operation on chosen QSOs or stored by an import are read from the log again.
-    ConnectQSOsChanged(QStringLiteral("in-memory statistics"), [](int kind, qint32) {
-        if (kind != QSOsChangedTogether && kind != QSOsImported)
-            return;
-        try {
-            GetInMemoryStatisticController().ReloadReports(MainConnection(),
-                                                           ProgramValues().MainWindowHandle);
-            GetStQuickViewController().ReloadReports(MainConnection(), ProgramValues().MainWindowHandle);
-        } catch (const std::exception &e) {
-            qCWarning(lcStats) << "statistics after changed QSOs:" << e.what();
-        }
-    });
+    // The held reports follow every announced change of stored QSOs, and the quick views and the
+    // quick-information window show the figures that follow from it.
+    FollowQSOChanges([]() -> TZDQ_ADOConnection & { return MainConnection(); },
+                     [] { return ProgramValues().MainWindowHandle; }, [] { RefreshAll(); });
     // The checker and the list go before the database connections.
     AtProcessEnd([] {
         FreeInMemoryStatisticController();

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A statistic check that writes down what it is handed, with a list of statistics of its own.
@@ -67,11 +69,6 @@ public:
     {
         ++m_log->appliesAsked;
         return m_log->stats[m_at].applies;
-    }
-    void RememberOldKeys(qint32 qthId) override { note("OldKeys", qthId); }
-    void UpdateQuickStatistics(int kind, qint32 status, qint32 qthId) override
-    {
-        m_log->calls << QStringLiteral("Update=%1/%2/%3").arg(kind).arg(status).arg(qthId);
     }
 
 private:
@@ -157,76 +154,75 @@ TEST_F(QsoEntryStats, TheEntryReachesTheCheckInOrderWithTheBoxTexts)
     EXPECT_TRUE(log->calls.isEmpty()) << log->calls.join(' ').toStdString();
 }
 
-TEST_F(QsoEntryStats, ASavedQSOCountsUnlessItIsIncomplete)
+TEST_F(QsoEntryStats, ASavedQSOReachesTheCheckAndTheQuickViews)
 {
     StoreQSO(7, "DL1ABC", 3, 11);
     TQSOEntry &e = OpenEntry();
-    const struct {
-        TQSOEntryMode mode;
-        int incomplete;
-        const char *update; // empty: nothing counted
-    } cases[] = {
-        // The own QTH the QSO was made from, never the worked station's QTH.
-        {QSOModeNew, 0, "Update=1/2/4"},
-        {QSOModeEdit, 0, "Update=5/2/4"},
-        {QSOModeNew, 1, ""},
-    };
-    for (const auto &c : cases) {
-        e.QSOMode = c.mode;
-        Set(e.LogBook(), "L_Incomplete", c.incomplete);
+    for (const TQSOEntryMode mode : {QSOModeNew, QSOModeEdit}) {
+        e.QSOMode = mode;
         Set(e.LogBook(), "L_QSL_RECEIVED", 2);
-        Set(e.LogBook(), "L_QTHID", 11);
-        Set(e.LogBook(), "L_MYQTHID", 4);
         log->calls.clear();
         const int refreshes = quickViewRefreshes;
         e.UpdateStatisticsAfterSave();
-        EXPECT_EQ(log->calls.filter("Update="), c.update[0] ? QStringList{c.update} : QStringList())
-            << int(c.mode);
         EXPECT_TRUE(log->calls.contains("Call=")) << "the check was loaded first";
+        EXPECT_TRUE(log->calls.contains("QSLR=2"));
         EXPECT_EQ(quickViewRefreshes, refreshes + 1);
     }
-
-    // Without a check the operator is told and nothing is counted.
-    e.StatPanel().Check.reset();
-    e.UpdateStatistics(1, 0, 11);
-    EXPECT_EQ(boxTexts(), QStringList{"STUpdtErr"});
 }
 
-TEST_F(QsoEntryStats, EditAndDeleteNameTheOwnQTHOfTheStoredQSO)
+// Counts kept of the log hear, before each write, which stored QSOs it changes: the QSO, and every QSO
+// sharing the worked QTH or the call-book row the save writes; a new QSO is not yet there.
+TEST_F(QsoEntryStats, SavesAndDeletesNameTheStoredQSOsBeforeTheyChange)
 {
     StoreQSO(7, "DL1ABC", 3, 11);
-    MainConnection().Execute("UPDATE LOGBOOK SET L_MYQTHID = 4, L_QSL_RECEIVED = 1 WHERE L_QSONR = 7");
-    TQSOEntry &e = OpenEntry();
-    log->calls.clear();
-    e.QSONrToLoad = 7;
-    e.EnterEditMode(true);
-    ASSERT_TRUE(e.IsEditMode());
-    const int oldKeys = int(log->calls.indexOf("OldKeys=4"));
-    ASSERT_GE(oldKeys, 0) << log->calls.join(' ').toStdString();
-    // The stored QSO was handed over before its keys were taken.
-    const QStringList before = log->calls.mid(0, oldKeys);
-    EXPECT_TRUE(before.contains("QSONr=7"));
-    EXPECT_TRUE(before.contains("Call=DL1ABC"));
-    EXPECT_TRUE(before.contains("Band=5"));
-    EXPECT_TRUE(before.contains("Mode=3"));
-
-    e.EnterEditMode(false);
-    log->calls.clear();
-    ASSERT_TRUE(e.DeleteOneQSO(7));
-    EXPECT_EQ(log->calls.filter("Update="), QStringList{"Update=3/1/4"});
-
-    // An edit that moves the QSO to another own QTH takes the old status from the old QTH's lists.
     StoreQSO(8, "DL1ABC", 3, 11);
-    MainConnection().Execute("UPDATE LOGBOOK SET L_MYQTHID = 4, L_QSL_RECEIVED = 1, L_DATE = 44000 "
-                             "WHERE L_QSONR = 8");
+    StoreQSO(9, "DL1ABC", 3, 12);
+    StoreQSO(10, "F5XYZ", 4, 13);
+    MainConnection().Execute("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME) VALUES (11, 3, 'Home'), "
+                             "(12, 3, 'Camp'), (13, 4, 'Paris')");
+    MainConnection().Execute("UPDATE LOGBOOK SET L_DATE = 45000, L_TIME = 0.5");
+    QStringList heard;
+    const auto stored = [](qint32 nr) {
+        return MainConnection().Scalar(
+            QStringLiteral("SELECT L_RSTS FROM LOGBOOK WHERE L_QSONR = %1").arg(nr));
+    };
+    QObject context;
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsAboutToChange, &context,
+                     [&](const QList<qint32> &nrs) {
+                         QStringList numbers;
+                         for (const qint32 nr : nrs) {
+                             numbers << QString::number(nr);
+                             // Each is still as it was stored.
+                             EXPECT_EQ(MainConnection()
+                                           .Scalar(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE "
+                                                                  "L_QSONR = %1 AND L_RSTS IS NULL")
+                                                       .arg(nr))
+                                           .toInt(),
+                                       1)
+                                 << nr;
+                         }
+                         std::sort(numbers.begin(), numbers.end());
+                         heard << "before " + numbers.join(',');
+                     });
+    QObject::connect(&DatabaseNotifier(), &TDatabaseNotifier::QSOsChanged, &context,
+                     [&](int kind, qint32 nr) { heard << QStringLiteral("after %1/%2").arg(kind).arg(nr); });
+    TQSOEntry &e = OpenEntry();
     e.QSONrToLoad = 8;
     e.EnterEditMode(true);
     ASSERT_TRUE(e.IsEditMode());
-    log->calls.clear();
-    Set(e.LogBook(), "L_MYQTHID", 6);
-    e.LogBook().Post();
-    EXPECT_EQ(log->calls.filter("Update=4/"), QStringList{"Update=4/1/4"})
-        << log->calls.join(' ').toStdString();
+    e.EditLogBook();
+    Set(e.LogBook(), "L_RSTS", "55");
+    heard.clear();
+    e.SaveQSO();
+    ASSERT_EQ(stored(8).toString(), "55") << boxTexts().join(" | ").toStdString();
+    // The call's QSOs at both its QTHs, not the other station's.
+    EXPECT_EQ(heard, (QStringList{"before 7,8,9", QStringLiteral("after %1/8").arg(QSOEditedSaved)}));
+
+    heard.clear();
+    e.EnterDeleteMode(true);
+    ASSERT_TRUE(e.DeleteOneQSO(10));
+    EXPECT_EQ(heard, QStringList{"before 10"});
+    EXPECT_EQ(MainConnection().Scalar("SELECT count(*) FROM LOGBOOK WHERE L_QSONR = 10").toInt(), 0);
 }
 
 TEST_F(QsoEntryStats, InformationTableOfTheFirstCountingStatisticOfTheField)

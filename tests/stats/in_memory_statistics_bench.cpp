@@ -1,10 +1,11 @@
-// Reading a DXCC report from a log of 100,000 QSOs, and the quick status of one spot over five held
-// reports.
+// Reading a DXCC report from a log of 100,000 QSOs, the quick status of one spot over five held
+// reports, and a QSO's change followed by the five held reports beside reading them anew.
 #include "stats/in_memory_statistics.h"
 #include "stats/report_record.h"
 #include "stats/stat_check.h"
 #include "stats/stats_fixture.h"
 
+#include "core/db/data_module.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
 
@@ -98,5 +99,45 @@ void BM_QuickStatusOfASpot(benchmark::State &state)
     log.Close();
 }
 BENCHMARK(BM_QuickStatusOfASpot)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A stored QSO's card ticked: the held reports read it before and after the write and take the difference.
+void BM_ACardTickedFollowedByTheHeldReports(benchmark::State &state)
+{
+    BenchLog log;
+    log.Open(int(state.range(0)));
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2,3,4,5", "", nullptr);
+    int card = 0;
+    for (auto _ : state) {
+        card = 1 - card;
+        NoteQSOsAboutToChange(MainConnection(), {4242});
+        MainConnection().Execute("UPDATE LOGBOOK SET L_QSL_RECEIVED = :c WHERE L_QSONR = 4242",
+                                 {{"c", card}});
+        FollowQSOsChanged(MainConnection(), QSOEditedSaved, 4242, nullptr);
+    }
+    if (GetInMemoryStatisticController().Report(0)->KeyCount() != 340)
+        state.SkipWithError("report lost its keys");
+    log.Close();
+}
+BENCHMARK(BM_ACardTickedFollowedByTheHeldReports)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same change with the five reports read from the log again.
+void BM_ACardTickedWithTheHeldReportsReadAgain(benchmark::State &state)
+{
+    BenchLog log;
+    log.Open(int(state.range(0)));
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2,3,4,5", "", nullptr);
+    int card = 0;
+    for (auto _ : state) {
+        card = 1 - card;
+        MainConnection().Execute("UPDATE LOGBOOK SET L_QSL_RECEIVED = :c WHERE L_QSONR = 4242",
+                                 {{"c", card}});
+        GetInMemoryStatisticController().ReloadReports(MainConnection(), nullptr);
+    }
+    log.Close();
+}
+BENCHMARK(BM_ACardTickedWithTheHeldReportsReadAgain)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

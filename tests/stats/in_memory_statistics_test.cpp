@@ -115,58 +115,149 @@ TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
     EXPECT_EQ(told.size(), 1);
 }
 
-TEST_F(InMemory, QsosChangeTheHeldReportsWithoutReadingTheLog)
+// What a report holds: per key, band and mode its QSOs and confirmed QSOs.
+QStringList Held(const TStatReportList &report)
 {
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "1", nullptr);
-    ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
-    EXPECT_EQ(Status("DL", kBand), TCellStatus::Worked);
-    EXPECT_EQ(Status("DL", kOtherBand), TCellStatus::Needed);
-    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::New);
-
-    // A new QSO that is not in the log at all: only memory can know it.
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("VK", kOtherBand), 1, 0, 1));
-    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::Worked);
-    EXPECT_EQ(Status("VK", kBand), TCellStatus::Needed);
-
-    // The edit moves the QSO from VK to ZL.
-    RememberOldKeys(Qso("VK", kOtherBand), 1);
-    EXPECT_EQ(RememberedOldKey("dxcc"), "VK");
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("ZL", kOtherBand), 4, 0, 1));
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("ZL", kOtherBand), 5, 1, 1));
-    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::New);
-    EXPECT_EQ(Status("ZL", kOtherBand), TCellStatus::Confirmed);
-
-    // Deleting its only QSO makes the key new again; a QSO from another own QTH changes nothing.
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("ZL", kOtherBand), 3, 1, 1));
-    EXPECT_EQ(Status("ZL", kOtherBand), TCellStatus::New);
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("JA", kOtherBand, 2), 1, 0, 2));
-    EXPECT_EQ(Status("JA", kOtherBand), TCellStatus::New);
-    // A received card only confirms.
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("DL", kBand), 6, 1, 1));
-    EXPECT_EQ(Status("DL", kBand), TCellStatus::Confirmed);
-    ASSERT_TRUE(UpdateQuickStatistics(Qso("DL", kBand), 6, -1, 1));
-    EXPECT_EQ(Status("DL", kBand), TCellStatus::Worked);
+    QStringList rows;
+    for (int k = 0; k < report.KeyCount(); ++k)
+        for (const TStatReportList::Entry &e : report.KeyAt(k).entries)
+            rows << QStringLiteral("%1/%2/%3: %4 QSOs, %5 confirmed")
+                        .arg(report.KeyAt(k).key)
+                        .arg(e.band)
+                        .arg(e.mode)
+                        .arg(e.qsos)
+                        .arg(e.confirmed);
+    rows.sort();
+    return rows;
 }
 
-TEST_F(InMemory, TheEntryWindowsCheckFeedsTheHeldReports)
+// The same report read from the log now.
+QStringList Counted(const TStatReportList &held)
 {
-    GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
-    TEntrySTCheck entry(MainConnection());
-    entry.Clear();
-    entry.SetRegion("BY=Bayern");
-    EXPECT_EQ(entry.Region(), "BY");
-    entry.SetDXCC("VK");
-    entry.SetBandID(kOtherBand);
-    entry.SetModeID(kMode);
-    entry.SetMyQTHID(1);
-    entry.UpdateQuickStatistics(1, 0, 1);
-    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::Worked);
-    entry.RememberOldKeys(1);
-    entry.SetDXCC("ZL");
-    entry.UpdateQuickStatistics(4, 0, 1);
-    entry.UpdateQuickStatistics(5, 0, 1);
-    EXPECT_EQ(Status("VK", kOtherBand), TCellStatus::New);
-    EXPECT_EQ(Status("ZL", kOtherBand), TCellStatus::Worked);
+    TStatReportList fresh;
+    fresh.TellEmpty = false;
+    fresh.MyQTHs = held.MyQTHs;
+    EXPECT_TRUE(fresh.SetStatistic(MainConnection(), held.StatID, QString()));
+    TStatisticDataModule::FillReportList(MainConnection(), &fresh, nullptr);
+    return Held(fresh);
+}
+
+TEST_F(InMemory, HeldReportsFollowEveryAnnouncedChangeAsTheLogCountsIt)
+{
+    AddStat({3, "DXCC LoTW", "P_DXCC", "PQTH", "", "M", 0, 0, 1});
+    AddQso(2, "DL", kBand, kMode, 1, 0, 1);
+    AddQso(3, "DL", kBand, kMode, 1, 0, 1);
+    AddQso(8, "DL", kBand, kMode, 1, 0, 1);
+    AddQso(4, "K", kBand, kMode);
+    AddQso(5, "K", kOtherBand, kMode);
+    Exec("UPDATE LOGBOOK SET L_QTHID = 4 WHERE L_QSONR = 5"); // one worked QTH, two QSOs
+    AddQso(6, "JA", kBand, kMode, 1, 1);                      // incomplete
+    AddQso(7, "ZL", kOtherBand, kMode, 2);                    // from the other own QTH
+    FollowQSOChanges([]() -> TZDQ_ADOConnection & { return MainConnection(); });
+    GetInMemoryStatisticController().Prepare(MainConnection(), "1,2,3", "1", nullptr);
+    ASSERT_EQ(GetInMemoryStatisticController().Count(), 3);
+    // A quick view of the LoTW statistic over every own QTH.
+    QObject view;
+    {
+        auto report = std::make_unique<TStatReportList>();
+        report->TellEmpty = false;
+        ASSERT_TRUE(report->SetStatistic(MainConnection(), 3, QString()));
+        TStatisticDataModule::FillReportList(MainConnection(), report.get(), nullptr);
+        GetStQuickViewController().RegisterView(GetSTCheck(MainConnection()), &view, std::move(report));
+    }
+    QObject lateView;
+    const auto before = [](const QList<qint32> &nrs) { emit DatabaseNotifier().QSOsAboutToChange(nrs); };
+    const auto after = [](int kind, qint32 nr) { emit DatabaseNotifier().QSOsChanged(kind, nr); };
+    const struct {
+        const char *road;
+        std::function<void()> change;
+    } roads[] = {
+        {"a new QSO",
+         [&] {
+             AddQso(9, "VK", kOtherBand, kMode);
+             after(QSONewSaved, 9);
+         }},
+        {"the worked QTH's entity changed for all its QSOs",
+         [&] {
+             before(QSOsSharingRows(MainConnection(), 4, 4, 0));
+             Exec("UPDATE PQTH SET P_DXCC = 'KH6' WHERE P_QTHID = 4");
+             after(QSOEditedSaved, 4);
+         }},
+        {"one of three confirmed QSOs deleted",
+         [&] {
+             before({2});
+             Exec("DELETE FROM LOGBOOK WHERE L_QSONR = 2");
+             after(QSOsDeleted, 2);
+         }},
+        {"a card taken back beside a confirmed QSO",
+         [&] {
+             before({3});
+             Exec("UPDATE LOGBOOK SET L_QSL_RECEIVED = 0 WHERE L_QSONR = 3");
+             after(QSOEditedSaved, 3);
+         }},
+        {"a band corrected",
+         [&] {
+             before({8});
+             Exec(QStringLiteral("UPDATE LOGBOOK SET L_BANDID = %1 WHERE L_QSONR = 8").arg(kOtherBand));
+             after(QSOEditedSaved, 8);
+         }},
+        {"a card ticked for an incomplete QSO",
+         [&] {
+             before({6});
+             Exec("UPDATE LOGBOOK SET L_QSL_RECEIVED = 1 WHERE L_QSONR = 6");
+             after(QSOEditedSaved, 6);
+         }},
+        {"a LoTW confirmation",
+         [&] {
+             before({9});
+             Exec("UPDATE LOGBOOK SET L_LOTW_RECEIVED = 1 WHERE L_QSONR = 9");
+             after(QSOEditedSaved, 9);
+         }},
+        {"a write given up, then a new QSO",
+         [&] {
+             before({1, 9});
+             AddQso(10, "DL", kOtherBand, kMode);
+             after(QSONewSaved, 10);
+         }},
+        {"a quick view opened while a change is under way",
+         [&] {
+             before({10});
+             auto report = std::make_unique<TStatReportList>();
+             report->TellEmpty = false;
+             ASSERT_TRUE(report->SetStatistic(MainConnection(), 1, QString()));
+             TStatisticDataModule::FillReportList(MainConnection(), report.get(), nullptr);
+             GetStQuickViewController().RegisterView(GetSTCheck(MainConnection()), &lateView,
+                                                     std::move(report));
+             Exec(QStringLiteral("UPDATE LOGBOOK SET L_BANDID = %1 WHERE L_QSONR = 10").arg(kBand));
+             after(QSOEditedSaved, 10);
+         }},
+        {"a stored QSO changed without a note",
+         [&] {
+             Exec(QStringLiteral("UPDATE LOGBOOK SET L_BANDID = %1 WHERE L_QSONR = 1").arg(kOtherBand));
+             after(QSOEditedSaved, 1);
+         }},
+        {"QSOs changed together",
+         [&] {
+             Exec("UPDATE LOGBOOK SET L_QSL_RECEIVED = 1");
+             after(QSOsChangedTogether, 0);
+         }},
+    };
+    for (const auto &road : roads) {
+        road.change();
+        for (const TinMemoryStatisticController *c :
+             {static_cast<TinMemoryStatisticController *>(&GetInMemoryStatisticController()),
+              static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())})
+            for (int i = 0; i < c->Count(); ++i)
+                EXPECT_EQ(Held(*c->Report(i)), Counted(*c->Report(i)))
+                    << road.road << ": " << c->Report(i)->StatName.toStdString() << " for QTHs "
+                    << c->Report(i)->MyQTHs.toStdString();
+    }
+    // The figures the spot window reads, after the QTH moved to KH6 and every card arrived.
+    EXPECT_EQ(Status("KH6", kOtherBand), TCellStatus::Confirmed);
+    EXPECT_EQ(Status("K", kOtherBand), TCellStatus::New);
+    EXPECT_EQ(Status("JA", kBand), TCellStatus::New);
+    GetStQuickViewController().UnregisterView(&view);
+    GetStQuickViewController().UnregisterView(&lateView);
 }
 
 TEST_F(InMemory, StatisticsThatDoNotApplyGiveZeroAndTheListEndsAtAGap)
@@ -241,6 +332,7 @@ protected:
         Exec("UPDATE LOGBOOK SET L_MyQTHID = 2");
         LogDBState().CurrentMyQTHID = 2;
         defaultAnswer = TMsgBox::Yes;
+        FollowQSOChanges([]() -> TZDQ_ADOConnection & { return MainConnection(); });
         GetInMemoryStatisticController().Prepare(MainConnection(), "1", "2", nullptr);
         entry = std::make_unique<TQSOEntry>(MainConnection(), SettingsIni(), LogDBState(), ProgramValues());
         entry->LoadSettingsSection(QString());
@@ -353,6 +445,8 @@ TEST_F(HeldAfterEntry, SavesEditsAndDeletesKeepTheHeldReportAsTheLogCountsIt)
 
         e.EnterDeleteMode(true);
         ASSERT_TRUE(e.DeleteOneQSO(nr)) << c.what;
+        // As the window announces it once the deletion is done.
+        emit DatabaseNotifier().QSOsChanged(QSOsDeleted, nr);
         e.EnterNewMode(true);
         EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)).toInt(),
                   0);

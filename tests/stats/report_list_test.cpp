@@ -207,7 +207,7 @@ TEST_F(ReportListDb, FilledFromTheLogThroughTheDataModule)
     ASSERT_EQ(list.KeyCount(), 2);
     EXPECT_EQ(list.KeyAt(0).key, "DL");
     ASSERT_EQ(list.KeyAt(0).entries.size(), 1u);
-    EXPECT_GT(list.KeyAt(0).entries[0].confirmation, 0);
+    EXPECT_EQ(list.KeyAt(0).entries[0].confirmed, 1); // one of its two QSOs
     EXPECT_EQ(list.KeyAt(0).entries[0].qsos, 2);
 
     QStringList asked;

@@ -27,7 +27,7 @@ protected:
     {
         const TStatReportList *r = GetInMemoryStatisticController().Report(0);
         const int i = r->FindKey(key);
-        return i < 0 ? -1 : r->KeyAt(i).entries.at(0).confirmation;
+        return i < 0 ? -1 : r->KeyAt(i).entries.at(0).confirmed;
     }
     QVariant Field(int nr, const char *field)
     {

@@ -95,7 +95,7 @@ protected:
     {
         const TStatReportList *r = GetInMemoryStatisticController().Report(0);
         const int i = r->FindKey(key);
-        return i < 0 ? -1 : r->KeyAt(i).entries.at(0).confirmation;
+        return i < 0 ? -1 : r->KeyAt(i).entries.at(0).confirmed;
     }
     QDate Day(int nr, const char *field)
     {

@@ -46,8 +46,10 @@ protected:
         AddQso(QslQso(3).Dxcc("VK").Qth(99));
         Exec("DELETE FROM PQTH WHERE P_QTHID = 99");
     }
+    // Held as the statistics' registration holds it: following the notices of changed QSOs.
     void PrepareStatistic()
     {
+        FollowQSOChanges([]() -> TZDQ_ADOConnection & { return MainConnection(); });
         GetInMemoryStatisticController().Prepare(MainConnection(), "1", "", nullptr);
         ASSERT_EQ(GetInMemoryStatisticController().Count(), 1);
     }
