@@ -782,7 +782,9 @@ void TQSOEdit::TakeTypedBoxText(QComboBox *box)
     if (box == m_dxccBox && m_dxccBox->currentText().compare(e.DXCCBoxText(), Qt::CaseInsensitive) != 0) {
         e.EditPQTH();
         e.DXCCBoxChanged(m_dxccBox->currentText());
-    } else if (box == m_regionBox && m_regionBox->currentText() != e.RegionBoxText()) {
+    } else if (box == m_regionBox &&
+               m_regionBox->currentText().compare(e.RegionBoxText(), Qt::CaseInsensitive) != 0) {
+        // The box shows what it took in upper case: that is no new text.
         e.RegionBoxChanged(m_regionBox->currentText());
         m_regionBox->setEditText(m_regionBox->currentText().toUpper());
     }

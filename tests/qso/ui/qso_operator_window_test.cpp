@@ -8,10 +8,14 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utc_offset.h"
 #include "core/seams/qso_seam.h"
 #include "core/shell/main_window.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
 #include "country/ui/band_plan_form.h"
 #include "country/ui/coord_error_dialog.h"
+#include "country_fixture.h"
 #include "platform/jet/jet_types.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_services.h"
@@ -58,6 +62,10 @@ protected:
     void TearDown() override
     {
         delete QSOEditWindow();
+        if (countryTable) {
+            DestroyCtryInfo();
+            DestroyCtryDBForm();
+        }
         ResetQsoSeam();
         UnloadDictionary();
         QsoEntryTest::TearDown();
@@ -130,6 +138,25 @@ protected:
         Exec("UPDATE CALLBOOK SET C_QTHID = 1 WHERE C_CALLID = 1");
         Exec("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00# WHERE L_QSONR = 1");
     }
+    // The country table of the tests, which lists NRW as a region of DL.
+    void OpenCountryTable()
+    {
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
+        countryTable = true;
+    }
+    // The whole text of the field with the focus chosen by the keys, so that the next keys replace it.
+    static void ChooseAllByKeys()
+    {
+        Press(Qt::Key_End);
+        Press(Qt::Key_Home, Qt::ShiftModifier);
+    }
+    QString StoredRegion(int nr)
+    {
+        return Text(
+            QStringLiteral("SELECT P_REGION FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = %1")
+                .arg(nr));
+    }
+    bool countryTable = false;
     // The captions of a dialog's buttons and labels as it shows them.
     static QStringList ShownTexts(QDialog &dialog)
     {
@@ -428,6 +455,65 @@ TEST_F(QsoOperatorWindow, ARegionTypedIntoAStoredQSOIsAskedForAndSavedOnYes)
         EXPECT_EQ(Text("SELECT P_REGION FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = 1"),
                   c.stored);
         EXPECT_TRUE(window->Entry().IsNewMode());
+    }
+}
+
+// A stored QSO of a station in NRW, with a country table that lists NRW for his entity: BY typed over
+// the region stands in the box as typed once it is left. F10 stores it; so does Escape, after the box
+// was left or in the box itself, with every question answered Yes: the save question comes once, and
+// the operator stands on an empty new QSO. A QSO whose save is refused (an import left it without a
+// date) stays on screen after the reason, and the question does not come again.
+TEST_F(QsoOperatorWindow, ARegionTypedOverAListedOneIsStored)
+{
+    OpenCountryTable();
+    StoreDL1ABC();
+    for (const int nr : {2, 3})
+        StoreQSO(nr, "DL1ABC", 1, 1);
+    Exec("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00#");
+    StoreQSO(4, "DL1ABC", 1, 1);
+    Open();
+    defaultAnswer = TMsgBox::Yes;
+    const struct {
+        int nr;
+        bool leave;
+        int key;
+        const char *how;
+    } cases[] = {{1, true, Qt::Key_F10, "Tab, F10"},
+                 {2, true, Qt::Key_Escape, "Tab, Escape, Yes"},
+                 {3, false, Qt::Key_Escape, "Escape in the box, Yes"},
+                 {4, false, Qt::Key_Escape, "Escape in the box, Yes, no date"}};
+    for (const auto &c : cases) {
+        const bool refused = c.nr == 4;
+        ASSERT_TRUE(EditQSO(c.nr)) << c.how;
+        TQSOEdit *window = QSOEditWindow();
+        ASSERT_TRUE(window->Entry().IsEditMode()) << c.how;
+        control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        auto *region = control<QComboBox>(window, "PregBox");
+        ASSERT_EQ(region->currentText(), "NRW=Nordrhein-Westfalen") << c.how;
+        QTest::mouseClick(region->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(region->hasFocus() || region->lineEdit()->hasFocus()) << c.how;
+        ChooseAllByKeys();
+        Type("by");
+        if (c.leave) {
+            Press(Qt::Key_Tab);
+            Settle();
+            EXPECT_EQ(region->currentText(), "BY") << c.how;
+            EXPECT_EQ(window->Entry().PQTH().FieldByName("P_REGION").AsString(), "BY") << c.how;
+        }
+        boxes.clear();
+        Press(c.key);
+        Settle();
+        EXPECT_EQ(StoredRegion(c.nr), refused ? "NRW" : "BY") << c.how;
+        EXPECT_EQ(boxTexts().filter(TranslateText("notSaved")).size(), c.key == Qt::Key_Escape ? 1 : 0)
+            << c.how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(boxTexts().filter(TranslateText("Dieses Feld darf nicht leer bleiben !")).size(),
+                  refused ? 1 : 0)
+            << c.how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(window->Entry().IsNewMode(), !refused) << c.how;
+        EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), refused ? "DL1ABC" : "") << c.how;
+        if (refused) {
+            EXPECT_EQ(region->currentText(), "BY") << c.how;
+        }
     }
 }
 
