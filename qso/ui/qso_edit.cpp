@@ -65,6 +65,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using tnk::dataset::TDataBinder;
 
@@ -511,13 +512,18 @@ void TQSOEdit::BuildControls()
     m_entryFields = {m_call,  m_band,       m_mode, m_qrg,    m_rstr,    m_rstrNr,
                      m_rsts,  m_rstsNr,     op,     m_date,   m_start,   m_end,
                      qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
-    connect(m_save, &QPushButton::clicked, this,
-            [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     // The press took the focus from a changed call: its question may open before the button is let go
-    // and swallow the release, so the save is asked for now and follows the question.
+    // and swallow the release, so the save is asked for now and follows the question; the click, when
+    // it comes, asks for no second one.
     connect(m_save, &QPushButton::pressed, this, [this] {
-        if (m_entry->CallReactionPending)
+        m_saveAskedByPress = m_entry->CallReactionPending;
+        if (m_saveAskedByPress)
             m_saveAfterCallReaction = true;
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (std::exchange(m_saveAskedByPress, false))
+            return;
+        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
     });
     // The form's own order until the operator sets one.
     const QList<QWidget *> defaultOrder = {m_call,   m_band, m_mode,  m_qrg, m_rstr, m_rstrNr, m_rsts,

@@ -188,6 +188,9 @@ private:
     TFocusKeeper *m_focusKeeper = nullptr;
     // "Speichern" or F10 came while the call's question was up: the save follows its answer.
     bool m_saveAfterCallReaction = false;
+    // The press of "Speichern" asked for the save already (it left a call still to react): its click
+    // asks for none.
+    bool m_saveAskedByPress = false;
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
     // moves on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);

@@ -342,6 +342,47 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     EXPECT_EQ(QApplication::focusWidget(), call);
 }
 
+// One click on "Speichern" right after the call's keys, or its key (Alt+S; Alt+A in English): the QSO
+// is stored once, nothing is said, and the operator stands in the call field of an empty new QSO.
+TEST_F(QsoOperatorWindow, OneClickOrKeyOnSpeichernRightAfterTheCallSavesOnce)
+{
+    const struct {
+        const char *call;
+        int key; // with Alt; 0 for the mouse
+        bool english;
+    } cases[] = {{"dl1aa", 0, false}, {"dl2bb", Qt::Key_S, false}, {"dl3cc", Qt::Key_A, true}};
+    int stored = 0;
+    for (const auto &c : cases) {
+        if (c.english) {
+            delete QSOEditWindow();
+            ASSERT_NE(LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"), nullptr);
+        }
+        TQSOEdit *window = Open();
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        auto *save = control<QPushButton>(window, "SaveBtn");
+        ASSERT_EQ(save->text(), c.english ? "S&ave" : "&Speichern");
+        call->setFocus(Qt::TabFocusReason);
+        Type(c.call);
+        boxes.clear();
+        if (c.key)
+            Press(c.key, Qt::AltModifier);
+        else
+            QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000))
+            << c.call << ": " << boxTexts().join(" | ").toStdString();
+        ++stored;
+        Settle();
+        EXPECT_TRUE(boxes.empty()) << c.call << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(QSOs(), stored) << c.call;
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_CALL = '%1'")
+                          .arg(QString::fromLatin1(c.call).toUpper())),
+                  1)
+            << c.call;
+        EXPECT_TRUE(call->text().isEmpty()) << c.call;
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.call;
+    }
+}
+
 // Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
 // under it, and the operator's first click on its button answers it.
 TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
