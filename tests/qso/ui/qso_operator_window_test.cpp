@@ -713,6 +713,68 @@ TEST_F(QsoOperatorWindow, ALocatorNeverLeftIsRefusedOnceWhenYesSavesIt)
     }
 }
 
+// A stored QSO whose QTH row holds a locator no position can be read from, as an import can leave it:
+// its report changed, F10 (or Escape and Yes) stores the new report and the locator as it was, the
+// locator field passed by Tab on the way. A locator the operator types in its place that gives no
+// position is refused as ever, and nothing is stored.
+TEST_F(QsoOperatorWindow, AStoredLocatorWithoutAPositionDoesNotStopTheSave)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
+    StoreDL1ABC();
+    Exec("UPDATE PQTH SET P_QTHLOCATOR = 'JO3' WHERE P_QTHID = 1");
+    Exec("UPDATE LOGBOOK SET L_RSTR = '599' WHERE L_QSONR = 1");
+    const QString refused = TranslateText(QStringLiteral("EQInvQTHL"));
+    const auto storedLocator = [this] {
+        return Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = 1");
+    };
+    Open();
+    defaultAnswer = TMsgBox::Yes;
+    const struct {
+        const char *report;
+        bool escape;
+    } cases[] = {{"579", false}, {"559", true}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(EditQSO(1)) << c.report;
+        TQSOEdit *window = QSOEditWindow();
+        Settle();
+        auto *rstr = control<QLineEdit>(window, "LRSTREdit");
+        auto *locator = control<QLineEdit>(window, "PQTHLOKATOREdit");
+        ASSERT_EQ(locator->text(), "JO3");
+        boxes.clear();
+        QTest::mouseClick(locator, Qt::LeftButton);
+        ASSERT_TRUE(locator->hasFocus()) << c.report;
+        Press(Qt::Key_Tab);
+        Settle();
+        EXPECT_FALSE(locator->hasFocus()) << c.report;
+        QTest::mouseClick(rstr, Qt::LeftButton);
+        ChooseAllByKeys();
+        Type(c.report);
+        Press(c.escape ? Qt::Key_Escape : Qt::Key_F10);
+        Settle();
+        EXPECT_TRUE(boxTexts().filter(refused).isEmpty())
+            << c.report << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(Text("SELECT L_RSTR FROM LOGBOOK WHERE L_QSONR = 1"), c.report);
+        EXPECT_EQ(storedLocator(), "JO3") << c.report;
+        EXPECT_TRUE(window->Entry().IsNewMode()) << c.report;
+    }
+
+    ASSERT_TRUE(EditQSO(1));
+    Settle();
+    auto *locator = control<QLineEdit>(QSOEditWindow(), "PQTHLOKATOREdit");
+    QTest::mouseClick(locator, Qt::LeftButton);
+    ChooseAllByKeys();
+    Type("jo4");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_EQ(boxTexts(), QStringList{refused});
+    EXPECT_TRUE(locator->hasFocus());
+    EXPECT_EQ(storedLocator(), "JO3");
+    EXPECT_TRUE(QSOEditWindow()->Entry().IsEditMode());
+}
+
 // The clock stopped after a QSO saved without an end time: the next QSO starts at that QSO's start and
 // ends a minute later, and a start typed over it takes the untouched end along, also when Ctrl+F10
 // leaves the start field.
