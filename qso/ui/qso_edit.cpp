@@ -305,6 +305,7 @@ TQSOEdit::~TQSOEdit()
 
 void TQSOEdit::BuildControls()
 {
+    m_infoKeys = new TInfoKeyWatcher(this);
     // The fields on the left, the pages beside them: the window fits a screen's height.
     auto *columns = new QHBoxLayout(this);
     auto *grid = new QFormLayout;
@@ -533,6 +534,7 @@ void TQSOEdit::BuildControls()
     ApplyTabPositions();
     BuildPages();
     BuildPanels(pages);
+    m_infoKeys->Watch(this, false);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
@@ -994,6 +996,7 @@ void TQSOEdit::NoteBookPageChanged()
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(scroll);
                 m_ownConditions->show();
+                m_infoKeys->Watch(m_ownConditions, true);
             }
             e.OwnConditionsPageEntered();
             break;
@@ -1198,6 +1201,37 @@ bool TQSOEdit::TFocusKeeper::eventFilter(QObject *watched, QEvent *event)
     const bool titleClicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && frame &&
                               QApplication::focusWidget() == frame;
     return titleClicked || (m_window->m_frameChanging && watched == m_window->m_focusBeforeFrameChange);
+}
+
+void TQSOEdit::TInfoKeyWatcher::Watch(QWidget *form, bool boxes)
+{
+    for (QComboBox *box : form->findChildren<QComboBox *>()) {
+        // The window reads the keys of the band, mode and home-QTH lists itself.
+        if (box == m_window->m_band || box == m_window->m_mode || box == m_window->m_callQTHBox)
+            continue;
+        box->view()->installEventFilter(this);
+        if (boxes)
+            box->installEventFilter(this);
+    }
+}
+
+bool TQSOEdit::TInfoKeyWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_I || !(key->modifiers() & Qt::ControlModifier))
+        return false;
+    QComboBox *box = nullptr;
+    for (QObject *o = watched; o && !box; o = o->parent())
+        box = qobject_cast<QComboBox *>(o);
+    if (!box || watched == box)
+        return m_window->PreviewKey(key);
+    // From the list as from its box, which the list closes for.
+    box->hidePopup();
+    QKeyEvent inBox(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QApplication::sendEvent(box, &inBox);
+    return true;
 }
 
 void TQSOEdit::KeepFocusThroughFrame()

@@ -32,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComplex>
 #include <QTabWidget>
@@ -916,35 +917,110 @@ TEST_F(QsoOperatorWindow, ACallStillBeingTypedIsAskedForBeforeTheEntryIsLeft)
               "DL6CX");
 }
 
-// Ctrl+I from a field of the station page reaches the window's information command as from the entry
-// fields, also from the home-QTH choice whose list the click into it dropped.
-TEST_F(QsoOperatorWindow, CtrlIReachesTheWindowFromTheStationPagesFields)
+// Ctrl+I from every field of every page, the forms embedded on the pages (the own-conditions selector,
+// the QSL manager's call-book editor) included, reaches the window's information command; from a box
+// also with its list dropped by a click, which the key closes.
+TEST_F(QsoOperatorWindow, CtrlIReachesTheWindowFromEveryFieldOfEveryPage)
 {
+    // The country table fills the DXCC and region lists; the manager's home QTH fills the list of the
+    // QSL manager's home-QTH box.
+    OpenCountryTable();
     StoreDL1ABC();
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME, C_QTHID) VALUES (2, 'DL9MGR', 'Max', 2)");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC, P_QTH, P_SOURCEIND) "
+         "VALUES (2, 2, 'HomeQTH', 'DL', 'Berlin', 0)");
+    // An own station at the computer's offset from UTC: the own-conditions page shows its form and asks
+    // nothing when it is left.
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK', MY_TIMEDIFF = " + QString::number(WindowsUtcOffset()) +
+         " WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
     TQSOEdit *window = Open();
     int shown = 0;
     window->ShowInfoForActiveControl = [&shown] { ++shown; };
     auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *notebook = control<QTabWidget>(window, "NoteBook");
+    const auto showPage = [notebook](int page) {
+        QTest::mouseClick(notebook->tabBar(), Qt::LeftButton, {}, notebook->tabBar()->tabRect(page).center());
+        Settle();
+    };
     call->setFocus(Qt::TabFocusReason);
     Type("dl1abc");
     Press(Qt::Key_Return);
     Settle();
     Press(Qt::Key_Escape);
-    control<QTabWidget>(window, "NoteBook")->setCurrentIndex(1);
-    const char *fields[] = {"CallQTHBox", "CallBookNameEdit", "CallBookDXCCBox"};
-    for (const char *name : fields) {
-        auto *field = control<QWidget>(window, name);
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
-        Settle();
-        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
-            ASSERT_TRUE(box->view()->isVisible()) << name;
+    // A manager typed for the station brings the QSL-manager page with its call-book editor.
+    showPage(1);
+    auto *manager = control<QLineEdit>(window, "CallBookQSLMgrEdit");
+    QTest::mouseClick(manager, Qt::LeftButton);
+    Type("dl9mgr");
+    Press(Qt::Key_Tab);
+    Settle();
+    ASSERT_TRUE(notebook->isTabVisible(9));
+
+    QStringList reached, missed;
+    for (int page = 0; page < notebook->count(); ++page) {
+        if (!notebook->isTabVisible(page))
+            continue;
+        showPage(page);
+        ASSERT_EQ(notebook->currentIndex(), page);
+        QList<QWidget *> fields;
+        for (QWidget *w : notebook->widget(page)->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                fields << w;
+        for (QWidget *field : fields) {
+            auto *box = qobject_cast<QComboBox *>(field);
+            for (const bool dropped : {false, true}) {
+                // A box with nothing to list drops no list.
+                if (dropped && (!box || box->count() == 0))
+                    continue;
+                const QString where = QStringLiteral("page %1 %2%3")
+                                          .arg(page)
+                                          .arg(field->objectName(), dropped ? " dropped" : "");
+                if (dropped) {
+                    // A click on the box's arrow drops the list, of an editable box too.
+                    QStyleOptionComboBox option;
+                    option.initFrom(box);
+                    option.editable = box->isEditable();
+                    option.subControls = QStyle::SC_All;
+                    const QPoint arrow =
+                        box->style()
+                            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box)
+                            .center();
+                    QTest::mouseClick(box, Qt::LeftButton, {}, arrow);
+                    Settle();
+                    if (!box->view()->isVisible()) {
+                        missed << where + " (no list)";
+                        continue;
+                    }
+                } else {
+                    field->setFocus(Qt::TabFocusReason);
+                    Settle();
+                }
+                const int before = shown;
+                QWidget *target = KeyTarget();
+                ASSERT_NE(target, nullptr) << where.toStdString();
+                // Ctrl+I as the keyboard gives it, with its control character.
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_I, QStringLiteral("\t"),
+                                    Qt::ControlModifier);
+                Settle();
+                (shown == before + 1 ? reached : missed) << where;
+                if (QApplication::activePopupWidget()) {
+                    missed << where + " (list still dropped)";
+                    Press(Qt::Key_Escape);
+                    Settle();
+                }
+                EXPECT_EQ(notebook->currentIndex(), page) << where.toStdString();
+                showPage(page);
+            }
         }
-        const int before = shown;
-        Press(Qt::Key_I, Qt::ControlModifier);
-        Settle();
-        EXPECT_EQ(shown, before + 1) << name;
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << name;
     }
+    EXPECT_TRUE(missed.isEmpty()) << missed.join(" | ").toStdString();
+    // The forms embedded on the pages were reached: the QSL manager's home-QTH box with its list dropped,
+    // and the own-conditions selector's boxes.
+    EXPECT_TRUE(reached.contains("page 9 CallQTHBox dropped")) << reached.join(" | ").toStdString();
+    EXPECT_TRUE(reached.contains("page 1 CallQTHBox dropped")) << reached.join(" | ").toStdString();
+    EXPECT_GT(reached.filter(QRegularExpression("^page 5 .* dropped$")).size(), 0)
+        << reached.join(" | ").toStdString();
 }
 
 // The QSO window's questions on a band that disagrees with the QRG and on coordinates that disagree with
