@@ -11,6 +11,7 @@
 #include "core/base/utc_offset.h"
 #include "core/seams/qso_seam.h"
 #include "core/shell/main_window.h"
+#include "country/band_list.h"
 #include "country/country_db.h"
 #include "country/country_info.h"
 #include "country/ui/band_plan_form.h"
@@ -606,6 +607,65 @@ TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
             << how;
         EXPECT_TRUE(window->Entry().IsNewMode()) << how;
     }
+}
+
+// A stored QSO's band changed in its list and saved, after a new QSO on 20m: the next new QSO shows that
+// band with a frequency in it, and a call typed there and saved is stored on the band shown.
+TEST_F(QsoOperatorWindow, TheBandAStoredQSOWasGivenIsTheNextQSOsWithAFrequencyInIt)
+{
+    StoreDL1ABC();
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *band = control<QComboBox>(window, "LBandEdit");
+    auto *qrg = control<QLineEdit>(window, "LQRGEdit");
+    TTKBand &bands = GetBandList();
+    // The band list that Tab drops, moved by the arrow keys to the band named.
+    const auto pickBand = [&](const QString &name) {
+        Press(Qt::Key_Tab);
+        Settle();
+        ASSERT_TRUE(band->view()->isVisible());
+        const int row = band->findText(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        while (band->view()->currentIndex().row() < row)
+            Press(Qt::Key_Down);
+        while (band->view()->currentIndex().row() > row)
+            Press(Qt::Key_Up);
+    };
+    call->setFocus(Qt::TabFocusReason);
+    Type("dk1aa");
+    pickBand("20m");
+    Press(Qt::Key_Tab); // into the mode list
+    Settle();
+    Press(Qt::Key_Tab); // into the QRG
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), qrg);
+    ChooseAllByKeys();
+    Type("14200");
+    Press(Qt::Key_F10);
+    Settle();
+    ASSERT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DK1AA'"), 14200)
+        << boxTexts().join(" | ").toStdString();
+
+    ASSERT_TRUE(EditQSO(1));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), call);
+    pickBand("15m");
+    Press(Qt::Key_F10);
+    Settle();
+    const qint32 fifteen = bands.BandIDOfName("15m");
+    ASSERT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_QSONR = 1"), fifteen)
+        << boxTexts().join(" | ").toStdString();
+
+    ASSERT_TRUE(window->Entry().IsNewMode());
+    EXPECT_EQ(band->currentText(), "15m");
+    EXPECT_TRUE(bands.QRGInBand(fifteen, qrg->text().toInt())) << qrg->text().toStdString();
+    Type("dk2bb");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_CALL = 'DK2BB'"), fifteen);
+    EXPECT_TRUE(bands.QRGInBand(fifteen, Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DK2BB'")));
 }
 
 // A locator the field refuses, typed into a new QSO and F10 pressed in it (or another field clicked and
