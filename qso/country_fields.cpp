@@ -281,8 +281,9 @@ void TQSOEntry::RegionBoxChanged(const QString &text)
     else
         index = IndexOfRegionKey(text, RegionList);
     TTKCtryInfo *engine = CountryEngine ? CountryEngine() : nullptr;
+    // A region the list does not hold stands in the box as typed, not as the entry chosen before.
+    RegionIndex = index;
     if (index >= 0) {
-        RegionIndex = index;
         if (engine)
             engine->SelectRegion(qint16(index));
     } else if (engine && !text.trimmed().toUpper().isEmpty()) {

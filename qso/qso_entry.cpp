@@ -706,6 +706,11 @@ void TQSOEntry::ApplyNewQSODefaults()
     Set(lb, "L_RSTSNR", Options.AutoNumberRSTS ? LastRSTSNr + 1 : 0);
     Set(lb, "L_RSTRNR", 0);
     Set(lb, "L_QRG", LastQRG);
+    // The band the boxes took last, also for a stored QSO, is the new QSO's: a remembered frequency
+    // outside it gives way to the band's own, as it does when the band is chosen in the box.
+    if (const qint32 band = IdOf(Value(lb, "L_BANDID"));
+        LastQRG != 0 && band > 0 && !bands.QRGInBand(band, LastQRG))
+        Set(lb, "L_QRG", bands.LowFreqOfID(band));
     TakeRigFrequency();
     for (const char *field : {"L_QSL_ACTION", "L_LOTW_Status", "L_eQSL_Status"})
         Set(lb, field, QString());

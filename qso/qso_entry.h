@@ -65,8 +65,9 @@ struct TQTHSnapshot {
     QString DXCC;
     QString Region;
     QString SubRegion;
-    QString Locator;      // upper case, for the change test
-    QString LocatorShown; // the value last shown
+    QString Locator;       // upper case, for the change test
+    QString LocatorShown;  // the value last shown
+    QString LocatorStored; // as the chosen QTH row holds it
     double Longitude = 0;
     double Latitude = 0;
     QString QTH;
@@ -372,8 +373,8 @@ public:
     void UpdateLongPath();
     // True for an empty text or a readable position; otherwise InvalidLocator is sent.
     bool CheckLocatorText(const QString &text);
-    // The error of a locator typed into the worked QTH's locator field (empty when it is fine) and its
-    // code.
+    // The error of a locator typed into the worked QTH's locator field and its code; empty when it gives
+    // a position or is the QTH row's own locator, untouched.
     QString LocatorInputError(const QString &text, int &code);
     // Leaving the start time: an untouched end time takes it.
     void StartTimeLeft();

@@ -90,6 +90,10 @@ QString TQSOEntry::LocatorInputError(const QString &text, int &code)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    // The QTH row's own locator, untouched, is kept as it is: an import may have stored one that gives
+    // no position, and the QSO must still be saveable. Only what the operator types is refused.
+    if (trimmed.compare(QTHSnapshot.LocatorStored.trimmed(), Qt::CaseInsensitive) == 0)
+        return {};
     double longitude = 0, latitude = 0;
     bool ok = false;
     ParsePosition(trimmed, longitude, latitude, ok);

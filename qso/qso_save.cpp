@@ -269,8 +269,10 @@ void TQSOEntry::SaveEntry()
     if (saved)
         emit DatabaseNotifier().QSOsChanged(saved->first, saved->second);
     // A failed write keeps the entry on screen for the next try instead of offering to save it again.
+    // Once the rows are written the new QSO starts without a question: nothing of this QSO is left to
+    // save, and asking again would run this save again.
     if (!InputRejected && !failed)
-        EnterNewMode(true);
+        SetQSOMode(QSOModeNew);
     FromRound = false;
 }
 

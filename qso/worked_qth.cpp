@@ -291,6 +291,7 @@ void TQSOEntry::TakeQTHSnapshot()
     s.SubRegion = Value(pqth, "P_SUB_REGION").toString().left(20);
     s.Locator = Value(pqth, "P_QTHLOCATOR").toString().toUpper().left(10);
     s.LocatorShown = s.Locator;
+    s.LocatorStored = Value(pqth, "P_QTHLOCATOR").toString();
     s.QTH = Value(pqth, "P_QTH").toString();
     s.Longitude = Value(pqth, "P_LONGITUDE").toDouble();
     s.Latitude = Value(pqth, "P_LATITUDE").toDouble();

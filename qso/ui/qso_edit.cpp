@@ -65,6 +65,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using tnk::dataset::TDataBinder;
 
@@ -304,6 +305,7 @@ TQSOEdit::~TQSOEdit()
 
 void TQSOEdit::BuildControls()
 {
+    m_infoKeys = new TInfoKeyWatcher(this);
     // The fields on the left, the pages beside them: the window fits a screen's height.
     auto *columns = new QHBoxLayout(this);
     auto *grid = new QFormLayout;
@@ -511,13 +513,18 @@ void TQSOEdit::BuildControls()
     m_entryFields = {m_call,  m_band,       m_mode, m_qrg,    m_rstr,    m_rstrNr,
                      m_rsts,  m_rstsNr,     op,     m_date,   m_start,   m_end,
                      qthName, m_qthNameBox, qth,    m_qthBox, m_locator, m_azimuth};
-    connect(m_save, &QPushButton::clicked, this,
-            [this] { tnk::messages::post(this, MsgProgramCommand, 1005, 0); });
     // The press took the focus from a changed call: its question may open before the button is let go
-    // and swallow the release, so the save is asked for now and follows the question.
+    // and swallow the release, so the save is asked for now and follows the question; the click, when
+    // it comes, asks for no second one.
     connect(m_save, &QPushButton::pressed, this, [this] {
-        if (m_entry->CallReactionPending)
+        m_saveAskedByPress = m_entry->CallReactionPending;
+        if (m_saveAskedByPress)
             m_saveAfterCallReaction = true;
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (std::exchange(m_saveAskedByPress, false))
+            return;
+        tnk::messages::post(this, MsgProgramCommand, 1005, 0);
     });
     // The form's own order until the operator sets one.
     const QList<QWidget *> defaultOrder = {m_call,   m_band, m_mode,  m_qrg, m_rstr, m_rstrNr, m_rsts,
@@ -527,6 +534,7 @@ void TQSOEdit::BuildControls()
     ApplyTabPositions();
     BuildPages();
     BuildPanels(pages);
+    m_infoKeys->Watch(this, false);
 }
 
 QWidget *TQSOEdit::FirstEntryControl() const
@@ -782,7 +790,9 @@ void TQSOEdit::TakeTypedBoxText(QComboBox *box)
     if (box == m_dxccBox && m_dxccBox->currentText().compare(e.DXCCBoxText(), Qt::CaseInsensitive) != 0) {
         e.EditPQTH();
         e.DXCCBoxChanged(m_dxccBox->currentText());
-    } else if (box == m_regionBox && m_regionBox->currentText() != e.RegionBoxText()) {
+    } else if (box == m_regionBox &&
+               m_regionBox->currentText().compare(e.RegionBoxText(), Qt::CaseInsensitive) != 0) {
+        // The box shows what it took in upper case: that is no new text.
         e.RegionBoxChanged(m_regionBox->currentText());
         m_regionBox->setEditText(m_regionBox->currentText().toUpper());
     }
@@ -986,6 +996,7 @@ void TQSOEdit::NoteBookPageChanged()
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(scroll);
                 m_ownConditions->show();
+                m_infoKeys->Watch(m_ownConditions, true);
             }
             e.OwnConditionsPageEntered();
             break;
@@ -1190,6 +1201,37 @@ bool TQSOEdit::TFocusKeeper::eventFilter(QObject *watched, QEvent *event)
     const bool titleClicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason && frame &&
                               QApplication::focusWidget() == frame;
     return titleClicked || (m_window->m_frameChanging && watched == m_window->m_focusBeforeFrameChange);
+}
+
+void TQSOEdit::TInfoKeyWatcher::Watch(QWidget *form, bool boxes)
+{
+    for (QComboBox *box : form->findChildren<QComboBox *>()) {
+        // The window reads the keys of the band, mode and home-QTH lists itself.
+        if (box == m_window->m_band || box == m_window->m_mode || box == m_window->m_callQTHBox)
+            continue;
+        box->view()->installEventFilter(this);
+        if (boxes)
+            box->installEventFilter(this);
+    }
+}
+
+bool TQSOEdit::TInfoKeyWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_I || !(key->modifiers() & Qt::ControlModifier))
+        return false;
+    QComboBox *box = nullptr;
+    for (QObject *o = watched; o && !box; o = o->parent())
+        box = qobject_cast<QComboBox *>(o);
+    if (!box || watched == box)
+        return m_window->PreviewKey(key);
+    // From the list as from its box, which the list closes for.
+    box->hidePopup();
+    QKeyEvent inBox(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QApplication::sendEvent(box, &inBox);
+    return true;
 }
 
 void TQSOEdit::KeepFocusThroughFrame()

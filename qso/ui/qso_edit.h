@@ -186,8 +186,27 @@ private:
     };
     // Gone before the fields, whose focus-outs it reads the window for while they are deleted.
     TFocusKeeper *m_focusKeeper = nullptr;
+    // Ctrl+I from a dropped list, which takes the keys while it is open, and from the boxes of the forms
+    // embedded on the pages, which keep the key to themselves: the window's information command, as
+    // from every other field.
+    class TInfoKeyWatcher : public QObject {
+    public:
+        explicit TInfoKeyWatcher(TQSOEdit *window) : QObject(window), m_window(window) {}
+        // The lists of the boxes in form; with boxes, the boxes too.
+        void Watch(QWidget *form, bool boxes);
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override;
+
+    private:
+        TQSOEdit *m_window;
+    };
+    TInfoKeyWatcher *m_infoKeys = nullptr;
     // "Speichern" or F10 came while the call's question was up: the save follows its answer.
     bool m_saveAfterCallReaction = false;
+    // The press of "Speichern" asked for the save already (it left a call still to react): its click
+    // asks for none.
+    bool m_saveAskedByPress = false;
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
     // moves on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);

@@ -49,6 +49,7 @@ void TQSOEdit::ShowQSLManagerPage()
         m_qslManagerEditor->Editor().ManagerRole = true;
         m_qslManagerPage->layout()->addWidget(m_qslManagerEditor);
         m_qslManagerEditor->show();
+        m_infoKeys->Watch(m_qslManagerEditor, true);
     }
     if (m_qslManagerEditor->Editor().CurrentCall().compare(manager, Qt::CaseInsensitive) != 0)
         m_qslManagerEditor->SetCall(manager);

@@ -293,7 +293,9 @@ TEST_F(CountryFields, ATypedRegionNotInTheListIsFoundByItsAbbreviation)
     entry->RegionBoxChanged("nrw=Rheinland");
     EXPECT_EQ(P("P_REGION").toString(), "nrw");
     EXPECT_EQ(GetCtryInfo().GetRegionAbbr(), "NRW");
-    EXPECT_EQ(entry->RegionIndex, 0);
+    // No entry of the list is chosen: the box shows the typed region, not the entry chosen before.
+    EXPECT_EQ(entry->RegionIndex, -1);
+    EXPECT_EQ(entry->RegionBoxText(), "nrw");
 }
 
 TEST_F(CountryFields, CoordinatesAndLocatorAreMadeToAgree)

@@ -8,10 +8,15 @@
 
 #include "core/base/dialog_hooks.h"
 #include "core/base/translate.h"
+#include "core/base/utc_offset.h"
 #include "core/seams/qso_seam.h"
 #include "core/shell/main_window.h"
+#include "country/band_list.h"
+#include "country/country_db.h"
+#include "country/country_info.h"
 #include "country/ui/band_plan_form.h"
 #include "country/ui/coord_error_dialog.h"
+#include "country_fixture.h"
 #include "platform/jet/jet_types.h"
 #include "qso/ui/qso_edit.h"
 #include "qso/ui/qso_services.h"
@@ -28,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComplex>
 #include <QTabWidget>
@@ -58,6 +64,10 @@ protected:
     void TearDown() override
     {
         delete QSOEditWindow();
+        if (countryTable) {
+            DestroyCtryInfo();
+            DestroyCtryDBForm();
+        }
         ResetQsoSeam();
         UnloadDictionary();
         QsoEntryTest::TearDown();
@@ -130,6 +140,25 @@ protected:
         Exec("UPDATE CALLBOOK SET C_QTHID = 1 WHERE C_CALLID = 1");
         Exec("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00# WHERE L_QSONR = 1");
     }
+    // The country table of the tests, which lists NRW as a region of DL.
+    void OpenCountryTable()
+    {
+        ASSERT_TRUE(tnk::test::OpenCountryFixture(home->file("CTRY.MDB")));
+        countryTable = true;
+    }
+    // The whole text of the field with the focus chosen by the keys, so that the next keys replace it.
+    static void ChooseAllByKeys()
+    {
+        Press(Qt::Key_End);
+        Press(Qt::Key_Home, Qt::ShiftModifier);
+    }
+    QString StoredRegion(int nr)
+    {
+        return Text(
+            QStringLiteral("SELECT P_REGION FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = %1")
+                .arg(nr));
+    }
+    bool countryTable = false;
     // The captions of a dialog's buttons and labels as it shows them.
     static QStringList ShownTexts(QDialog &dialog)
     {
@@ -315,6 +344,47 @@ TEST_F(QsoOperatorWindow, TheSaveButtonWaitsForTheCallsQuestion)
     EXPECT_EQ(QApplication::focusWidget(), call);
 }
 
+// One click on "Speichern" right after the call's keys, or its key (Alt+S; Alt+A in English): the QSO
+// is stored once, nothing is said, and the operator stands in the call field of an empty new QSO.
+TEST_F(QsoOperatorWindow, OneClickOrKeyOnSpeichernRightAfterTheCallSavesOnce)
+{
+    const struct {
+        const char *call;
+        int key; // with Alt; 0 for the mouse
+        bool english;
+    } cases[] = {{"dl1aa", 0, false}, {"dl2bb", Qt::Key_S, false}, {"dl3cc", Qt::Key_A, true}};
+    int stored = 0;
+    for (const auto &c : cases) {
+        if (c.english) {
+            delete QSOEditWindow();
+            ASSERT_NE(LoadDictionary(0, tnk::test::sourceDir() + "/../data/TARNWIK5.MLD"), nullptr);
+        }
+        TQSOEdit *window = Open();
+        auto *call = control<QLineEdit>(window, "LCallEdit");
+        auto *save = control<QPushButton>(window, "SaveBtn");
+        ASSERT_EQ(save->text(), c.english ? "S&ave" : "&Speichern");
+        call->setFocus(Qt::TabFocusReason);
+        Type(c.call);
+        boxes.clear();
+        if (c.key)
+            Press(c.key, Qt::AltModifier);
+        else
+            QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000))
+            << c.call << ": " << boxTexts().join(" | ").toStdString();
+        ++stored;
+        Settle();
+        EXPECT_TRUE(boxes.empty()) << c.call << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(QSOs(), stored) << c.call;
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_CALL = '%1'")
+                          .arg(QString::fromLatin1(c.call).toUpper())),
+                  1)
+            << c.call;
+        EXPECT_TRUE(call->text().isEmpty()) << c.call;
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.call;
+    }
+}
+
 // Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
 // under it, and the operator's first click on its button answers it.
 TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
@@ -431,6 +501,65 @@ TEST_F(QsoOperatorWindow, ARegionTypedIntoAStoredQSOIsAskedForAndSavedOnYes)
     }
 }
 
+// A stored QSO of a station in NRW, with a country table that lists NRW for his entity: BY typed over
+// the region stands in the box as typed once it is left. F10 stores it; so does Escape, after the box
+// was left or in the box itself, with every question answered Yes: the save question comes once, and
+// the operator stands on an empty new QSO. A QSO whose save is refused (an import left it without a
+// date) stays on screen after the reason, and the question does not come again.
+TEST_F(QsoOperatorWindow, ARegionTypedOverAListedOneIsStored)
+{
+    OpenCountryTable();
+    StoreDL1ABC();
+    for (const int nr : {2, 3})
+        StoreQSO(nr, "DL1ABC", 1, 1);
+    Exec("UPDATE LOGBOOK SET L_DATE = #05/01/2024#, L_TIME = #12:00:00#");
+    StoreQSO(4, "DL1ABC", 1, 1);
+    Open();
+    defaultAnswer = TMsgBox::Yes;
+    const struct {
+        int nr;
+        bool leave;
+        int key;
+        const char *how;
+    } cases[] = {{1, true, Qt::Key_F10, "Tab, F10"},
+                 {2, true, Qt::Key_Escape, "Tab, Escape, Yes"},
+                 {3, false, Qt::Key_Escape, "Escape in the box, Yes"},
+                 {4, false, Qt::Key_Escape, "Escape in the box, Yes, no date"}};
+    for (const auto &c : cases) {
+        const bool refused = c.nr == 4;
+        ASSERT_TRUE(EditQSO(c.nr)) << c.how;
+        TQSOEdit *window = QSOEditWindow();
+        ASSERT_TRUE(window->Entry().IsEditMode()) << c.how;
+        control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        auto *region = control<QComboBox>(window, "PregBox");
+        ASSERT_EQ(region->currentText(), "NRW=Nordrhein-Westfalen") << c.how;
+        QTest::mouseClick(region->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(region->hasFocus() || region->lineEdit()->hasFocus()) << c.how;
+        ChooseAllByKeys();
+        Type("by");
+        if (c.leave) {
+            Press(Qt::Key_Tab);
+            Settle();
+            EXPECT_EQ(region->currentText(), "BY") << c.how;
+            EXPECT_EQ(window->Entry().PQTH().FieldByName("P_REGION").AsString(), "BY") << c.how;
+        }
+        boxes.clear();
+        Press(c.key);
+        Settle();
+        EXPECT_EQ(StoredRegion(c.nr), refused ? "NRW" : "BY") << c.how;
+        EXPECT_EQ(boxTexts().filter(TranslateText("notSaved")).size(), c.key == Qt::Key_Escape ? 1 : 0)
+            << c.how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(boxTexts().filter(TranslateText("Dieses Feld darf nicht leer bleiben !")).size(),
+                  refused ? 1 : 0)
+            << c.how << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(window->Entry().IsNewMode(), !refused) << c.how;
+        EXPECT_EQ(control<QLineEdit>(window, "LCallEdit")->text(), refused ? "DL1ABC" : "") << c.how;
+        if (refused) {
+            EXPECT_EQ(region->currentText(), "BY") << c.how;
+        }
+    }
+}
+
 // A stored QSO loaded, its band and mode picked from their lists by the keys and nothing else typed:
 // F10 from the mode list stores both, and so does Yes to Escape's question.
 TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
@@ -478,6 +607,65 @@ TEST_F(QsoOperatorWindow, ABandAndModePickedForAStoredQSOAreStored)
             << how;
         EXPECT_TRUE(window->Entry().IsNewMode()) << how;
     }
+}
+
+// A stored QSO's band changed in its list and saved, after a new QSO on 20m: the next new QSO shows that
+// band with a frequency in it, and a call typed there and saved is stored on the band shown.
+TEST_F(QsoOperatorWindow, TheBandAStoredQSOWasGivenIsTheNextQSOsWithAFrequencyInIt)
+{
+    StoreDL1ABC();
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *band = control<QComboBox>(window, "LBandEdit");
+    auto *qrg = control<QLineEdit>(window, "LQRGEdit");
+    TTKBand &bands = GetBandList();
+    // The band list that Tab drops, moved by the arrow keys to the band named.
+    const auto pickBand = [&](const QString &name) {
+        Press(Qt::Key_Tab);
+        Settle();
+        ASSERT_TRUE(band->view()->isVisible());
+        const int row = band->findText(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        while (band->view()->currentIndex().row() < row)
+            Press(Qt::Key_Down);
+        while (band->view()->currentIndex().row() > row)
+            Press(Qt::Key_Up);
+    };
+    call->setFocus(Qt::TabFocusReason);
+    Type("dk1aa");
+    pickBand("20m");
+    Press(Qt::Key_Tab); // into the mode list
+    Settle();
+    Press(Qt::Key_Tab); // into the QRG
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), qrg);
+    ChooseAllByKeys();
+    Type("14200");
+    Press(Qt::Key_F10);
+    Settle();
+    ASSERT_EQ(Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DK1AA'"), 14200)
+        << boxTexts().join(" | ").toStdString();
+
+    ASSERT_TRUE(EditQSO(1));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), call);
+    pickBand("15m");
+    Press(Qt::Key_F10);
+    Settle();
+    const qint32 fifteen = bands.BandIDOfName("15m");
+    ASSERT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_QSONR = 1"), fifteen)
+        << boxTexts().join(" | ").toStdString();
+
+    ASSERT_TRUE(window->Entry().IsNewMode());
+    EXPECT_EQ(band->currentText(), "15m");
+    EXPECT_TRUE(bands.QRGInBand(fifteen, qrg->text().toInt())) << qrg->text().toStdString();
+    Type("dk2bb");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_TRUE(boxes.empty()) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(Int("SELECT L_BANDID FROM LOGBOOK WHERE L_CALL = 'DK2BB'"), fifteen);
+    EXPECT_TRUE(bands.QRGInBand(fifteen, Int("SELECT L_QRG FROM LOGBOOK WHERE L_CALL = 'DK2BB'")));
 }
 
 // A locator the field refuses, typed into a new QSO and F10 pressed in it (or another field clicked and
@@ -584,6 +772,68 @@ TEST_F(QsoOperatorWindow, ALocatorNeverLeftIsRefusedOnceWhenYesSavesIt)
         Press(Qt::Key_Escape);
         Settle();
     }
+}
+
+// A stored QSO whose QTH row holds a locator no position can be read from, as an import can leave it:
+// its report changed, F10 (or Escape and Yes) stores the new report and the locator as it was, the
+// locator field passed by Tab on the way. A locator the operator types in its place that gives no
+// position is refused as ever, and nothing is stored.
+TEST_F(QsoOperatorWindow, AStoredLocatorWithoutAPositionDoesNotStopTheSave)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
+    StoreDL1ABC();
+    Exec("UPDATE PQTH SET P_QTHLOCATOR = 'JO3' WHERE P_QTHID = 1");
+    Exec("UPDATE LOGBOOK SET L_RSTR = '599' WHERE L_QSONR = 1");
+    const QString refused = TranslateText(QStringLiteral("EQInvQTHL"));
+    const auto storedLocator = [this] {
+        return Text("SELECT P_QTHLOCATOR FROM PQTH, LOGBOOK WHERE P_QTHID = L_QTHID AND L_QSONR = 1");
+    };
+    Open();
+    defaultAnswer = TMsgBox::Yes;
+    const struct {
+        const char *report;
+        bool escape;
+    } cases[] = {{"579", false}, {"559", true}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(EditQSO(1)) << c.report;
+        TQSOEdit *window = QSOEditWindow();
+        Settle();
+        auto *rstr = control<QLineEdit>(window, "LRSTREdit");
+        auto *locator = control<QLineEdit>(window, "PQTHLOKATOREdit");
+        ASSERT_EQ(locator->text(), "JO3");
+        boxes.clear();
+        QTest::mouseClick(locator, Qt::LeftButton);
+        ASSERT_TRUE(locator->hasFocus()) << c.report;
+        Press(Qt::Key_Tab);
+        Settle();
+        EXPECT_FALSE(locator->hasFocus()) << c.report;
+        QTest::mouseClick(rstr, Qt::LeftButton);
+        ChooseAllByKeys();
+        Type(c.report);
+        Press(c.escape ? Qt::Key_Escape : Qt::Key_F10);
+        Settle();
+        EXPECT_TRUE(boxTexts().filter(refused).isEmpty())
+            << c.report << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(Text("SELECT L_RSTR FROM LOGBOOK WHERE L_QSONR = 1"), c.report);
+        EXPECT_EQ(storedLocator(), "JO3") << c.report;
+        EXPECT_TRUE(window->Entry().IsNewMode()) << c.report;
+    }
+
+    ASSERT_TRUE(EditQSO(1));
+    Settle();
+    auto *locator = control<QLineEdit>(QSOEditWindow(), "PQTHLOKATOREdit");
+    QTest::mouseClick(locator, Qt::LeftButton);
+    ChooseAllByKeys();
+    Type("jo4");
+    boxes.clear();
+    Press(Qt::Key_F10);
+    Settle();
+    EXPECT_EQ(boxTexts(), QStringList{refused});
+    EXPECT_TRUE(locator->hasFocus());
+    EXPECT_EQ(storedLocator(), "JO3");
+    EXPECT_TRUE(QSOEditWindow()->Entry().IsEditMode());
 }
 
 // The clock stopped after a QSO saved without an end time: the next QSO starts at that QSO's start and
@@ -727,35 +977,110 @@ TEST_F(QsoOperatorWindow, ACallStillBeingTypedIsAskedForBeforeTheEntryIsLeft)
               "DL6CX");
 }
 
-// Ctrl+I from a field of the station page reaches the window's information command as from the entry
-// fields, also from the home-QTH choice whose list the click into it dropped.
-TEST_F(QsoOperatorWindow, CtrlIReachesTheWindowFromTheStationPagesFields)
+// Ctrl+I from every field of every page, the forms embedded on the pages (the own-conditions selector,
+// the QSL manager's call-book editor) included, reaches the window's information command; from a box
+// also with its list dropped by a click, which the key closes.
+TEST_F(QsoOperatorWindow, CtrlIReachesTheWindowFromEveryFieldOfEveryPage)
 {
+    // The country table fills the DXCC and region lists; the manager's home QTH fills the list of the
+    // QSL manager's home-QTH box.
+    OpenCountryTable();
     StoreDL1ABC();
+    Exec("INSERT INTO CALLBOOK (C_CALLID, C_CALL, C_OP_NAME, C_QTHID) VALUES (2, 'DL9MGR', 'Max', 2)");
+    Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_DXCC, P_QTH, P_SOURCEIND) "
+         "VALUES (2, 2, 'HomeQTH', 'DL', 'Berlin', 0)");
+    // An own station at the computer's offset from UTC: the own-conditions page shows its form and asks
+    // nothing when it is left.
+    Exec("UPDATE MYQTH SET MY_CALL = 'DL1TNK', MY_TIMEDIFF = " + QString::number(WindowsUtcOffset()) +
+         " WHERE MY_QTHID = 1");
+    LogDBState().CurrentMyQTHID = 1;
     TQSOEdit *window = Open();
     int shown = 0;
     window->ShowInfoForActiveControl = [&shown] { ++shown; };
     auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *notebook = control<QTabWidget>(window, "NoteBook");
+    const auto showPage = [notebook](int page) {
+        QTest::mouseClick(notebook->tabBar(), Qt::LeftButton, {}, notebook->tabBar()->tabRect(page).center());
+        Settle();
+    };
     call->setFocus(Qt::TabFocusReason);
     Type("dl1abc");
     Press(Qt::Key_Return);
     Settle();
     Press(Qt::Key_Escape);
-    control<QTabWidget>(window, "NoteBook")->setCurrentIndex(1);
-    const char *fields[] = {"CallQTHBox", "CallBookNameEdit", "CallBookDXCCBox"};
-    for (const char *name : fields) {
-        auto *field = control<QWidget>(window, name);
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
-        Settle();
-        if (auto *box = qobject_cast<QComboBox *>(field); box && !box->isEditable()) {
-            ASSERT_TRUE(box->view()->isVisible()) << name;
+    // A manager typed for the station brings the QSL-manager page with its call-book editor.
+    showPage(1);
+    auto *manager = control<QLineEdit>(window, "CallBookQSLMgrEdit");
+    QTest::mouseClick(manager, Qt::LeftButton);
+    Type("dl9mgr");
+    Press(Qt::Key_Tab);
+    Settle();
+    ASSERT_TRUE(notebook->isTabVisible(9));
+
+    QStringList reached, missed;
+    for (int page = 0; page < notebook->count(); ++page) {
+        if (!notebook->isTabVisible(page))
+            continue;
+        showPage(page);
+        ASSERT_EQ(notebook->currentIndex(), page);
+        QList<QWidget *> fields;
+        for (QWidget *w : notebook->widget(page)->findChildren<QWidget *>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                fields << w;
+        for (QWidget *field : fields) {
+            auto *box = qobject_cast<QComboBox *>(field);
+            for (const bool dropped : {false, true}) {
+                // A box with nothing to list drops no list.
+                if (dropped && (!box || box->count() == 0))
+                    continue;
+                const QString where = QStringLiteral("page %1 %2%3")
+                                          .arg(page)
+                                          .arg(field->objectName(), dropped ? " dropped" : "");
+                if (dropped) {
+                    // A click on the box's arrow drops the list, of an editable box too.
+                    QStyleOptionComboBox option;
+                    option.initFrom(box);
+                    option.editable = box->isEditable();
+                    option.subControls = QStyle::SC_All;
+                    const QPoint arrow =
+                        box->style()
+                            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box)
+                            .center();
+                    QTest::mouseClick(box, Qt::LeftButton, {}, arrow);
+                    Settle();
+                    if (!box->view()->isVisible()) {
+                        missed << where + " (no list)";
+                        continue;
+                    }
+                } else {
+                    field->setFocus(Qt::TabFocusReason);
+                    Settle();
+                }
+                const int before = shown;
+                QWidget *target = KeyTarget();
+                ASSERT_NE(target, nullptr) << where.toStdString();
+                // Ctrl+I as the keyboard gives it, with its control character.
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_I, QStringLiteral("\t"),
+                                    Qt::ControlModifier);
+                Settle();
+                (shown == before + 1 ? reached : missed) << where;
+                if (QApplication::activePopupWidget()) {
+                    missed << where + " (list still dropped)";
+                    Press(Qt::Key_Escape);
+                    Settle();
+                }
+                EXPECT_EQ(notebook->currentIndex(), page) << where.toStdString();
+                showPage(page);
+            }
         }
-        const int before = shown;
-        Press(Qt::Key_I, Qt::ControlModifier);
-        Settle();
-        EXPECT_EQ(shown, before + 1) << name;
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << name;
     }
+    EXPECT_TRUE(missed.isEmpty()) << missed.join(" | ").toStdString();
+    // The forms embedded on the pages were reached: the QSL manager's home-QTH box with its list dropped,
+    // and the own-conditions selector's boxes.
+    EXPECT_TRUE(reached.contains("page 9 CallQTHBox dropped")) << reached.join(" | ").toStdString();
+    EXPECT_TRUE(reached.contains("page 1 CallQTHBox dropped")) << reached.join(" | ").toStdString();
+    EXPECT_GT(reached.filter(QRegularExpression("^page 5 .* dropped$")).size(), 0)
+        << reached.join(" | ").toStdString();
 }
 
 // The QSO window's questions on a band that disagrees with the QRG and on coordinates that disagree with
