@@ -718,8 +718,6 @@ void TQuickIForm::closeEvent(QCloseEvent *event)
 void TQuickIForm::changeEvent(QEvent *event)
 {
     TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_ready && m_pending)
-        Refresh();
     if (event->type() == QEvent::WindowStateChange && !isMinimized() && m_ready && m_pending)
         Refresh();
 }
@@ -727,6 +725,12 @@ void TQuickIForm::changeEvent(QEvent *event)
 void TQuickIForm::resizeEvent(QResizeEvent *event)
 {
     TTNKBaseForm::resizeEvent(event);
+void TQuickIForm::ActivationStep()
+{
+    if (m_ready && m_pending)
+        Refresh();
+}
+
     PlaceQSOButton();
 }
 

@@ -90,6 +90,7 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -155,6 +155,7 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void ActivationStep() override { RestoreIfMinimised(); }
     void showEvent(QShowEvent *event) override;
 
 private:
