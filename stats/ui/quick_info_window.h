@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
+class TPaneSplitter;
 class QTableView;
 class TStatReportList;
 
@@ -131,7 +131,7 @@ private:
     QPlainTextEdit *m_countryMemo = nullptr;
     QPlainTextEdit *m_regionMemo = nullptr;
     QList<QLineEdit *> m_fields;
-    QSplitter *m_splitter = nullptr;
+    TPaneSplitter *m_splitter = nullptr;
     QWidget *m_info = nullptr;
     QTableView *m_grid = nullptr;
     TQuickInfoModel *m_model = nullptr;
