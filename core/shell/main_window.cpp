@@ -890,10 +890,11 @@ void TMainForm::FollowActiveChild()
         m_followAgain = false;
         // Another window of the program in front (a box, a dialog, a window of its own) takes the
         // activation from the child; with none at all (the program behind another one), a menu or a
-        // list that pops up, or a window gone meanwhile, it stays.
+        // list that pops up, or a window gone meanwhile (or now a child itself), it stays.
         const QWidget *front = QApplication::activeWindow();
-        const bool here = !front || front == this || front->windowType() == Qt::Popup || !front->isVisible();
-        QMdiSubWindow *sub = here ? m_mdiArea->currentSubWindow() : nullptr;
+        const bool here = !front || front->window() == this || front->windowType() == Qt::Popup ||
+                          !front->isVisible();
+        QMdiSubWindow *sub = here ? m_mdiArea->activeSubWindow() : nullptr;
         QWidget *child = sub ? sub->widget() : nullptr;
         if (child != m_toldActive || here != m_toldHere) {
             const QPointer<QWidget> before = m_toldActive;
