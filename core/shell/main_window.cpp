@@ -892,8 +892,8 @@ void TMainForm::FollowActiveChild()
         // activation from the child; with none at all (the program behind another one), a menu or a
         // list that pops up, or a window gone meanwhile (or now a child itself), it stays.
         const QWidget *front = QApplication::activeWindow();
-        const bool here = !front || front->window() == this || front->windowType() == Qt::Popup ||
-                          !front->isVisible();
+        const bool here =
+            !front || front->window() == this || front->windowType() == Qt::Popup || !front->isVisible();
         QMdiSubWindow *sub = here ? m_mdiArea->activeSubWindow() : nullptr;
         QWidget *child = sub ? sub->widget() : nullptr;
         if (child != m_toldActive || here != m_toldHere) {
