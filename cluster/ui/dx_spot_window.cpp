@@ -974,7 +974,7 @@ void TDXDEForm::CopyCell()
         QGuiApplication::clipboard()->setText(m_model->CellText(current.row(), current.column()));
 }
 
-void TDXDEForm::formActivate()
+void TDXDEForm::ActivationStep()
 {
     if (QApplication::closingDown())
         return;
@@ -990,18 +990,7 @@ void TDXDEForm::showEvent(QShowEvent *event)
         m_ini->RestoreWindowPos(this);
         SetNativeText(Action("Windowstylemnu"), WindowStyle ? S("Child Window") : S("Standalone Window"));
     }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_activationWatched) {
-        m_activationWatched = true;
-        connect(sub, &QMdiSubWindow::aboutToActivate, this, &TDXDEForm::formActivate);
-    }
     ShowLinkState();
-}
-
-void TDXDEForm::changeEvent(QEvent *event)
-{
-    TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        formActivate();
 }
 
 void TDXDEForm::closeEvent(QCloseEvent *event)

@@ -103,7 +103,7 @@ protected:
     void DeferredInit() override;
     void StoreProperties() override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -112,7 +112,6 @@ private:
                        const QKeySequence &shortcut = QKeySequence());
     void readSettings();
     void spotLine(int kind, int number);
-    void formActivate();
     void applyTitleHeight();
     int placeSpots(int stopAt);
     void mapTestStep();
@@ -137,7 +136,6 @@ private:
     qint32 m_quickLine = -1;
     bool m_ready = false;
     bool m_posRestored = false;
-    bool m_activationWatched = false;
 };
 
 // Opens a DX spot window with the configuration (asks for one when empty); nullptr when cancelled or

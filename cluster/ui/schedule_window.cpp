@@ -369,11 +369,14 @@ void TSchedWindow::showEvent(QShowEvent *event)
     GoToNextDue();
 }
 
-void TSchedWindow::changeEvent(QEvent *event)
+void TSchedWindow::ActivationStep()
 {
-    TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
-        clearMainStatus();
+    clearMainStatus();
+}
+
+void TSchedWindow::DeactivationStep()
+{
+    clearMainStatus();
 }
 
 void TSchedWindow::closeEvent(QCloseEvent *event)

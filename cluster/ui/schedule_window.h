@@ -45,7 +45,8 @@ protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
+    void DeactivationStep() override;
 
 private:
     void stateChanged();

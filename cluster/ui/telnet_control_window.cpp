@@ -744,11 +744,10 @@ bool TTelnetServerWnd::eventFilter(QObject *watched, QEvent *event)
     return TTNKBaseForm::eventFilter(watched, event);
 }
 
-void TTelnetServerWnd::changeEvent(QEvent *event)
+void TTelnetServerWnd::ActivationStep()
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !ProgramValues().ProgramClosing)
+    if (!ProgramValues().ProgramClosing)
         RefreshServerList();
-    TTNKBaseForm::changeEvent(event);
 }
 
 void TTelnetServerWnd::closeEvent(QCloseEvent *event)

@@ -67,7 +67,7 @@ public:
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -226,7 +226,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     }
     FormRegistry().Register(this);
     FormRegistry().SetMdiArea(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::FollowActiveChild);
     OpenDesktop = [this] { ::OpenDesktop(*this); };
     SaveDesktop = [this] { ::SaveDesktop(*this); };
     FormCreate();
@@ -877,27 +877,50 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::subWindowActivated()
+void TMainForm::FollowActiveChild()
 {
-    TakeCapabilitiesOf(m_mdiArea->activeSubWindow());
-}
-
-void TMainForm::TakeCapabilitiesOf(QMdiSubWindow *sub)
-{
-    if (auto *form = sub ? qobject_cast<TTNKFormBase *>(sub->widget()) : nullptr) {
-        form->Activated();
+    if (m_following) {
+        m_followAgain = true;
         return;
     }
-    ProgramValues().ActiveFormCapabilities = 0; // a window of no capabilities, or none at all
-    UpdateMenuItemsintern();
+    m_following = true;
+    // A step that moves the activation itself (a box it shows, a window it brings up) is followed once
+    // it is over; a few rounds settle any such chain.
+    for (int round = 0; round < 4; ++round) {
+        m_followAgain = false;
+        // Another window of the program in front (a box, a dialog, a window of its own) takes the
+        // activation from the child; with none at all (the program behind another one), a menu or a
+        // list that pops up, or a window gone meanwhile (or now a child itself), it stays.
+        const QWidget *front = QApplication::activeWindow();
+        const bool here =
+            !front || front->window() == this || front->windowType() == Qt::Popup || !front->isVisible();
+        QMdiSubWindow *sub = here ? m_mdiArea->activeSubWindow() : nullptr;
+        QWidget *child = sub ? sub->widget() : nullptr;
+        if (child != m_toldActive || here != m_toldHere) {
+            const QPointer<QWidget> before = m_toldActive;
+            m_toldActive = child;
+            m_toldHere = here;
+            if (auto *form = qobject_cast<TTNKFormBase *>(before.data()))
+                form->Deactivated();
+            if (auto *form = qobject_cast<TTNKFormBase *>(child)) {
+                form->Activated();
+            } else if (here) {
+                ProgramValues().ActiveFormCapabilities = 0; // a window of no capabilities, or none at all
+                UpdateMenuItemsintern();
+            }
+        }
+        if (!m_followAgain)
+            break;
+    }
+    m_following = false;
 }
 
 void TMainForm::changeEvent(QEvent *event)
 {
-    // A free window of the program (a dialog, the export choice) took the capabilities while it was
-    // active; back here they are the current child's again.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        TakeCapabilitiesOf(m_mdiArea->currentSubWindow());
+    // A free window of the program (a box, a dialog, the export choice) takes the activation from the
+    // child in front and gives it back when it closes.
+    if (event->type() == QEvent::ActivationChange)
+        FollowActiveChild();
     QMainWindow::changeEvent(event);
 }
 

@@ -114,9 +114,9 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    void subWindowActivated();
-    // The capabilities of the child in that frame (none without one) become the active ones.
-    void TakeCapabilitiesOf(QMdiSubWindow *sub);
+    // The child in front, while the main window is the window the operator works in, is told it is the
+    // active one (and the child before it that it is no longer); without one, no capabilities apply.
+    void FollowActiveChild();
 
     QMdiArea *m_mdiArea = nullptr;
     TDeskTopINI *m_desktopIni = nullptr;
@@ -128,6 +128,12 @@ private:
     QPushButton *m_internetBtn = nullptr;
     QPushButton *m_callbookBtn = nullptr;
     int m_rotorDragOffset = -1; // while the rotor panel is dragged
+    // The child last told it is the active one; a step it takes meanwhile (a box it shows) is followed
+    // once the step is over.
+    QPointer<QWidget> m_toldActive;
+    bool m_toldHere = false;
+    bool m_following = false;
+    bool m_followAgain = false;
     bool m_closed = false;
 };
 

@@ -156,11 +156,10 @@ void TSchedMsgDlg::UpdateHeadline()
                      ScheduleClock()().toString(QStringLiteral("hh:mm")) + QLatin1Char(')'));
 }
 
-void TSchedMsgDlg::changeEvent(QEvent *event)
+void TSchedMsgDlg::ActivationStep()
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::closingDown())
+    if (!QApplication::closingDown())
         UpdateHeadline();
-    TTNKDialogForm::changeEvent(event);
 }
 
 void CheckSchedules(bool silent)

@@ -31,7 +31,7 @@ public:
     void UpdateHeadline();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
 
 private:
     QLabel *m_label;

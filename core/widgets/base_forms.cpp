@@ -252,6 +252,23 @@ void TTNKFormBase::Activated()
     ProgramValues().ActiveFormCapabilities = m_capabilities;
     if (ActiveFormChangeHook())
         ActiveFormChangeHook()();
+    ActivationStep();
+    emit activated();
+}
+
+void TTNKFormBase::Deactivated()
+{
+    DeactivationStep();
+    emit deactivated();
+}
+
+void TTNKFormBase::RestoreIfMinimised()
+{
+    QWidget *frame = this;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->widget() == this)
+        frame = sub;
+    if (frame->isMinimized())
+        frame->showNormal();
 }
 
 void TTNKFormBase::Translate()
@@ -420,10 +437,13 @@ void TTNKFormBase::showEvent(QShowEvent *event)
 
 void TTNKFormBase::changeEvent(QEvent *event)
 {
-    // Top-level windows tell the main window themselves; MDI children are told by the MDI area.
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow() &&
-        ProgramValues().MainWindowHandle != this)
-        Activated();
+    // Top-level windows hear it from the desktop; MDI children are told by the main window.
+    if (event->type() == QEvent::ActivationChange && isWindow() && ProgramValues().MainWindowHandle != this) {
+        if (isActiveWindow())
+            Activated();
+        else
+            Deactivated();
+    }
     QDialog::changeEvent(event);
 }
 

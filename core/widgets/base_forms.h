@@ -66,9 +66,20 @@ public:
     // What the window can do; it becomes ActiveFormCapabilities when the window is activated.
     quint16 Capabilities() const { return m_capabilities; }
     void SetCapabilities(quint16 capabilities) { m_capabilities = capabilities; }
-    // The window became the active one: publishes its capabilities to the main window.
+    // The window became the active one: publishes its capabilities to the main window, then takes its
+    // own activation step. The main window tells its child each time it is brought to the front (a
+    // click, the Window menu, its menu item chosen again, back from a box or dialog over it); a window
+    // of its own hears it from the desktop.
     void Activated();
+    // The window is no longer the active one.
+    void Deactivated();
 
+signals:
+    // After the window's activation step, and after its deactivation step.
+    void activated();
+    void deactivated();
+
+public:
     // Runs the translator now (it runs by itself before the window is first shown).
     void Translate();
 
@@ -81,6 +92,11 @@ protected:
     virtual void DeferredInit() {}
     // Any other private message.
     virtual void HandleMessage(tnk::messages::MessageEvent &message) { Q_UNUSED(message); }
+    // The window's own steps when it becomes the active one and when it stops being it.
+    virtual void ActivationStep() {}
+    virtual void DeactivationStep() {}
+    // A minimised window (its frame, in the main window) shown at its normal size again.
+    void RestoreIfMinimised();
 
     // The window's choice for Escape and Return: a button of its own, or a step of its own.
     void SetEscapeButton(QAbstractButton *button);

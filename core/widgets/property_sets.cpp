@@ -175,8 +175,9 @@ void TWindowselection::NewBtnClick()
 {
     m_result = QStringLiteral("Default");
     m_description.clear();
-    if (selectedItem())
-        m_edit->clear();
+    // Also where no item stands selected (the window's own set is shown, unselected, when saving its
+    // properties): the new set's name is typed into an empty field, not appended to the old one.
+    m_edit->clear();
     m_list->clearSelection();
     m_entryState = 1;
     m_edit->setFocus();

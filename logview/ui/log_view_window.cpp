@@ -1451,59 +1451,16 @@ void TLogViewWindow::closeEvent(QCloseEvent *event)
     TTNKBaseForm::closeEvent(event);
 }
 
-void TLogViewWindow::changeEvent(QEvent *event)
+void TLogViewWindow::ActivationStep()
 {
-    TTNKBaseForm::changeEvent(event);
-    // Inside the main window its frame reports the switches between children (WatchFrame).
-    if (event->type() != QEvent::ActivationChange || qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return;
-    if (isActiveWindow())
-        FormActivate();
-    else
-        FormDeactivate();
-}
-
-bool TLogViewWindow::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        WatchFrame();
-    return TTNKBaseForm::event(event);
-}
-
-void TLogViewWindow::WatchFrame()
-{
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (sub == m_watchedFrame)
-        return;
-    if (m_watchedFrame)
-        disconnect(m_watchedFrame, nullptr, this, nullptr);
-    m_watchedFrame = sub;
-    if (!sub)
-        return;
-    connect(sub, &QMdiSubWindow::windowStateChanged, this,
-            [this](Qt::WindowStates before, Qt::WindowStates now) {
-                const bool was = before.testFlag(Qt::WindowActive);
-                const bool is = now.testFlag(Qt::WindowActive);
-                if (is && !was)
-                    FormActivate();
-                else if (was && !is)
-                    FormDeactivate();
-            });
-}
-
-void TLogViewWindow::FormActivate()
-{
-    // The frame says it is active before the main window names it its current child.
     UpdateStatusText();
     if (QLabel *line = ShellState().SecondStatusPanel)
         line->setText(m_statusText);
     UpdateQuickInfo(false);
-    QWidget *frame = m_watchedFrame ? m_watchedFrame.data() : static_cast<QWidget *>(this);
-    if (frame->isMinimized())
-        frame->showNormal();
+    RestoreIfMinimised();
 }
 
-void TLogViewWindow::FormDeactivate()
+void TLogViewWindow::DeactivationStep()
 {
     // The child taking over writes its own line after this; a window of another kind finds it empty.
     if (QLabel *line = ShellState().SecondStatusPanel)

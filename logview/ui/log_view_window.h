@@ -191,8 +191,9 @@ protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
+    // The view became, or stopped being, the one the operator works in.
+    void ActivationStep() override;
+    void DeactivationStep() override;
 
     // Where a subclass puts rows under the grid.
     QVBoxLayout *BottomLayout() const { return m_bottom; }
@@ -249,13 +250,7 @@ private:
     QString m_fieldMapSql;
     QStringList m_fieldMap;
 
-    // The view became, or stopped being, the one the operator works in: inside the main window the
-    // frame around it says so, outside it the window's own activation.
-    void FormActivate();
-    void FormDeactivate();
     bool IsCurrentView() const;
-    void WatchFrame();
-    QPointer<QWidget> m_watchedFrame;
 
     tnk::logview::TGridDefinition m_definition;
     tnk::grid::TGridModel m_grid;

@@ -372,18 +372,6 @@ void TsrwReportWindow::reject()
         TTNKBaseForm::reject();
 }
 
-bool TsrwReportWindow::event(QEvent *event)
-{
-    // An MDI child hears of its activation from its frame's state instead.
-    if (isWindow()) {
-        if (event->type() == QEvent::WindowActivate && OnActivate)
-            OnActivate();
-        else if (event->type() == QEvent::WindowDeactivate && OnDeactivate)
-            OnDeactivate();
-    }
-    return TTNKBaseForm::event(event);
-}
-
 void TsrwReportWindow::closeEvent(QCloseEvent *event)
 {
     if (!MayClose()) {
@@ -508,14 +496,14 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         const int tab = WindowTab <= srwTabCode ? int(WindowTab) : 3;
         pages->setCurrentIndex(visible[tab] ? tab : 0);
         m_window->OnClose = [this] { CloseDialog(); };
-        m_window->OnActivate = [this] {
+        connect(m_window, &TTNKFormBase::activated, this, [this] {
             if (OnWindowActivate)
                 OnWindowActivate();
-        };
-        m_window->OnDeactivate = [this] {
+        });
+        connect(m_window, &TTNKFormBase::deactivated, this, [this] {
             if (OnWindowDeactivate)
                 OnWindowDeactivate();
-        };
+        });
         m_window->setWindowState(m_windowState);
         if (WindowLeft != -1 && WindowTop != -1)
             m_window->move(WindowLeft, WindowTop);
@@ -530,18 +518,6 @@ bool TsrwReportDialog::Execute(const QString &fileName)
         } else if (TMainForm *main = MainForm(); WindowStyle == srwStyleChild && main) {
             // Qt has no menu merging: the child keeps its commands on its own pages.
             main->AddMdiChild(m_window);
-            if (auto *frame = qobject_cast<QMdiSubWindow *>(m_window->parentWidget()))
-                connect(frame, &QMdiSubWindow::windowStateChanged, m_window,
-                        [window = m_window](Qt::WindowStates before, Qt::WindowStates now) {
-                            const bool was = before & Qt::WindowActive, is = now & Qt::WindowActive;
-                            if (!was && is && window->OnActivate)
-                                window->OnActivate();
-                            else if (was && !is && window->OnDeactivate)
-                                window->OnDeactivate();
-                        });
-            // Adding it made it the active child before anyone listened.
-            if (m_window->OnActivate && main->MdiArea()->activeSubWindow() == m_window->parentWidget())
-                m_window->OnActivate();
         } else {
             m_window->show();
         }
@@ -574,8 +550,8 @@ void TsrwReportDialog::CloseDialog()
         m_copyRun->Preview = nullptr;
     if (m_window) {
         m_window->OnClose = nullptr;
-        m_window->OnActivate = nullptr;
-        m_window->OnDeactivate = nullptr;
+        disconnect(m_window, &TTNKFormBase::activated, this, nullptr);
+        disconnect(m_window, &TTNKFormBase::deactivated, this, nullptr);
         m_window->Finished();
         m_window->hide();
         // Its pages show the working copy, and a step of the window may still be to come (a close

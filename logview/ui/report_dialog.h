@@ -72,14 +72,11 @@ public:
     void Finished() { m_closeConfirmed = true; }
 
     std::function<void()> OnClose;
-    // The window (or its MDI frame) became the active window, or stopped being it.
-    std::function<void()> OnActivate, OnDeactivate;
 
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void PageChanged(int page);

@@ -457,13 +457,14 @@ TWrldMapObjects::TWrldMapObjects(TGlobe4 &map, QWidget *parent) : TTNKBaseForm(p
     ini->ReadIni();
     SetFormINI(ini);
     ini->RestoreWindowPos(this);
-    RefreshLayers();
+    for (const auto &layer : fMap.LayerStore().Layers)
+        fLayer->addItem(layer->Name);
     QString last;
     if (EnsureSettingsIni())
         last = SettingsIni().ReadString(S("COMMON"), S("MapObjects"));
     if (fLayer->findText(last) >= 0)
         ChooseLayer(last);
-    else if (fLayer->count() > 0)
+    else
         ChooseLayer(fLayer->itemText(0));
 }
 
@@ -475,13 +476,25 @@ void TWrldMapObjects::RefreshLayers()
     fLayer->clear();
     for (const auto &layer : fMap.LayerStore().Layers)
         fLayer->addItem(layer->Name);
-    fLayer->setCurrentIndex(std::max(0, fLayer->findText(chosen)));
+    const int kept = fLayer->findText(chosen);
+    if (kept < 0) {
+        // The chosen layer is gone: the first one takes its place, with its own objects.
+        ChooseLayer(fLayer->itemText(0));
+        return;
+    }
+    fLayer->setCurrentIndex(kept);
+    // A layer of that name loaded anew, or objects added or removed meanwhile: listed again.
+    TGlobeLayer *layer = fMap.LayerStore().LayerByName(chosen);
+    if (layer != fListLayer || !layer->Objects || layer->Objects->Count() != fListCount)
+        refillList(-1);
 }
 
 void TWrldMapObjects::ChooseLayer(const QString &name)
 {
     fLayer->setCurrentIndex(fLayer->findText(name));
-    fEdit->setEnabled(!IsProgramLayer(name));
+    fEdit->setEnabled(fLayer->currentIndex() >= 0 && !IsProgramLayer(fLayer->currentText()));
+    fLastIndex = -1;
+    fLastText.clear();
     refillList(-1);
 }
 
@@ -490,18 +503,29 @@ void TWrldMapObjects::refillList(int keep)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QSignalBlocker quiet(fList);
     fList->clear();
-    if (TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText()); layer && layer->Objects)
-        for (int i = 0; i < layer->Objects->Count(); ++i)
-            if (const TGeoDataObject *o = layer->Objects->Object(i)) {
-                // by index: the map's cache may free an object read on demand and read it again
-                auto *item = new TObjectEntry(o->Title, fList);
-                item->setData(Qt::UserRole, i);
-            }
+    fListLayer = fMap.LayerStore().LayerByName(fLayer->currentText());
+    fListCount = fListLayer && fListLayer->Objects ? fListLayer->Objects->Count() : 0;
+    for (int i = 0; i < fListCount; ++i)
+        if (const TGeoDataObject *o = fListLayer->Objects->Object(i)) {
+            // by index: the map's cache may free an object read on demand and read it again
+            auto *item = new TObjectEntry(o->Title, fList);
+            item->setData(Qt::UserRole, i);
+        }
     fList->setSortingEnabled(fSorted);
     for (int row = 0; row < fList->count(); ++row)
         if (fList->item(row)->data(Qt::UserRole).toInt() == keep)
             fList->setCurrentRow(row);
     QApplication::restoreOverrideCursor();
+}
+
+TGlobeLayer *TWrldMapObjects::listedLayer() const
+{
+    if (!fListLayer || fListLayer->Name.compare(fLayer->currentText(), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    for (const auto &layer : fMap.LayerStore().Layers)
+        if (layer.get() == fListLayer)
+            return fListLayer;
+    return nullptr;
 }
 
 int TWrldMapObjects::entryIndex(int row) const
@@ -513,7 +537,7 @@ int TWrldMapObjects::entryIndex(int row) const
 TGeoDataObject *TWrldMapObjects::EntryObject(int row) const
 {
     QListWidgetItem *item = fList->item(row);
-    TGlobeLayer *layer = fMap.LayerStore().LayerByName(fLayer->currentText());
+    TGlobeLayer *layer = listedLayer();
     return item && layer && layer->Objects ? layer->Objects->Object(item->data(Qt::UserRole).toInt())
                                            : nullptr;
 }
@@ -523,6 +547,8 @@ void TWrldMapObjects::showEntry(int row, bool locate)
     TGeoDataObject *o = EntryObject(row);
     if (!o)
         return;
+    fLastIndex = entryIndex(row);
+    fLastText = fList->item(row)->text();
     fMap.LayerStore().SetSelected(o);
     if (locate)
         fMap.LocateToObject(*o);
@@ -629,14 +655,23 @@ void TWrldMapObjects::ImportFile()
     fMap.RequestRedraw();
 }
 
-void TWrldMapObjects::changeEvent(QEvent *event)
+void TWrldMapObjects::ActivationStep()
 {
-    TTNKBaseForm::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
-        return;
     RefreshLayers();
-    if (fSorted)
+    if (fSorted) {
         Search(fSearch->text());
+        return;
+    }
+    // The entry left highlighted, while it still names the same object.
+    for (int row = 0; row < fList->count(); ++row)
+        if (entryIndex(row) == fLastIndex && fList->item(row)->text() == fLastText) {
+            if (fList->currentRow() != row) {
+                const QSignalBlocker quiet(fList);
+                fList->setCurrentRow(row);
+            }
+            fList->scrollToItem(fList->item(row));
+            return;
+        }
 }
 
 void TWrldMapObjects::closeEvent(QCloseEvent *event)

@@ -97,12 +97,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    // The layers as the map has them now, and the entry the operator left highlighted.
+    void ActivationStep() override;
 
 private:
     QString fileName() const;
     // The layer's objects listed again; the one at layer index `keep` highlighted (none with -1).
     void refillList(int keep);
+    // The layer the list was filled from, while the map still has it and the box shows it; else null,
+    // so that no entry stands for an object of another layer.
+    TGlobeLayer *listedLayer() const;
     int entryIndex(int row) const;
     // The entry's object becomes the map's selected one, and the map centres on it when asked.
     void showEntry(int row, bool locate);
@@ -116,4 +120,9 @@ private:
     QCheckBox *fDecimal = nullptr;
     QWidget *fEdit = nullptr;
     bool fSorted = false;
+    TGlobeLayer *fListLayer = nullptr;
+    int fListCount = 0;
+    // The entry last clicked: its layer index and text.
+    int fLastIndex = -1;
+    QString fLastText;
 };

@@ -205,11 +205,6 @@ void TWIZQSLPrt2Form::showEvent(QShowEvent *event)
 {
     TWizardForm::showEvent(event);
     Place();
-    // Each activation of its frame in the client area puts the page back in its place.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(FrameOf(this)); sub && !m_placedOnActivation) {
-        m_placedOnActivation = true;
-        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { Place(); });
-    }
     if (!m_shown) {
         m_shown = true;
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -54,6 +54,8 @@ protected:
     void DeferredInit() override;
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void showEvent(QShowEvent *event) override;
+    // Each activation puts the page back in its place.
+    void ActivationStep() override { Place(); }
 
 private:
     TQSLPrintWizardController *Wizard() const;
@@ -65,7 +67,6 @@ private:
     QLineEdit *m_report = nullptr;
     bool m_started = false;
     bool m_shown = false;
-    bool m_placedOnActivation = false;
 };
 
 // Page 3: clear or keep the selection.

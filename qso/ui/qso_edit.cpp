@@ -1506,8 +1506,6 @@ bool CreateQSOEditForm()
             window->KeepFocusThroughFrame();
             QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                              [window](Qt::WindowStates before, Qt::WindowStates now) {
-                                 if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                                     window->WindowActivated();
                                  // Normal again: the panels shown meanwhile are fitted to its normal
                                  // place, once the frame has taken it back.
                                  const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;

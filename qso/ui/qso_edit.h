@@ -137,11 +137,11 @@ public:
     void PrintSelectedOfList(bool newList);
     void PrintAllOfList(bool newList);
     void ExportList(bool newList);
-    // What activating the window does: the main window's commands, the TRX-Manager button, the band and
-    // mode lists, the statistic check, the tab row and the internet-callbook call.
-    void WindowActivated();
 
 protected:
+    // What activating the window does: the TRX-Manager button, the band and mode lists, the statistic
+    // check, the tab row and the internet-callbook call.
+    void ActivationStep() override;
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void StoreProperties() override;
@@ -156,7 +156,6 @@ private:
     void BuildPanels(class QBoxLayout *column);
     // A satellite field was written: its trimmed value joins the box's list.
     void SatFieldChanged(const char *field);
-    void changeEvent(QEvent *event) override;
     // The CW and PSK buttons, the CW/RTTY panel, the TRX-Manager and QSL-manager buttons.
     void BuildLinkControls(QFormLayout *grid);
     // The focus chain follows the tab positions.

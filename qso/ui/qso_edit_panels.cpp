@@ -466,12 +466,11 @@ void TQSOEdit::ExportList(bool newList)
 
 // ---- activation -----------------------------------------------------------------------------------
 
-void TQSOEdit::WindowActivated()
+void TQSOEdit::ActivationStep()
 {
+    if (!m_notebook)
+        return;
     TQSOEntry &e = *m_entry;
-    // Of the main window's file commands only the window options apply here.
-    SetCapabilities(fcOptions);
-    Activated();
     e.RigLink().TRXManagerButtonVisible = StationSeam().IsTRXManagerControl();
     if (auto *trx = findChild<QPushButton *>(QStringLiteral("TRXMgrCallBtn")))
         trx->setVisible(e.RigLink().TRXManagerButtonVisible);
@@ -484,11 +483,4 @@ void TQSOEdit::WindowActivated()
         m_notebook->setCurrentIndex(0);
     m_links->UpdatePSKButton();
     ProgramValues().CurrentCallSign = e.BaseCall.left(10);
-}
-
-void TQSOEdit::changeEvent(QEvent *event)
-{
-    TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_notebook)
-        WindowActivated();
 }

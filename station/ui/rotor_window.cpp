@@ -116,30 +116,6 @@ void TRotorDisplay::Activate()
         rotor->StartQuietly();
 }
 
-void TRotorDisplay::changeEvent(QEvent *event)
-{
-    TTNKBaseForm::changeEvent(event);
-    // Only a free window hears of its activation; inside the main window its frame tells.
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        Activate();
-}
-
-bool TRotorDisplay::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange) {
-        if (m_frame)
-            disconnect(m_frame, nullptr, this, nullptr);
-        m_frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-        if (m_frame)
-            connect(m_frame, &QMdiSubWindow::windowStateChanged, this,
-                    [this](Qt::WindowStates before, Qt::WindowStates now) {
-                        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                            Activate();
-                    });
-    }
-    return TTNKBaseForm::event(event);
-}
-
 void TRotorDisplay::showEvent(QShowEvent *event)
 {
     if (!m_posLoaded) {

@@ -5,11 +5,8 @@
 
 #include "core/widgets/base_forms.h"
 
-#include <QPointer>
-
 class QLabel;
 class QLineEdit;
-class QMdiSubWindow;
 class QWidget;
 
 class TRotorDisplay : public TTNKBaseForm {
@@ -24,8 +21,7 @@ public:
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
-    void changeEvent(QEvent *event) override;
-    bool event(QEvent *event) override;
+    void ActivationStep() override { Activate(); }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -34,7 +30,6 @@ private:
     QLineEdit *m_elevation = nullptr;
     QLabel *m_elevationLabel = nullptr;
     QWidget *m_spinner = nullptr;
-    QPointer<QMdiSubWindow> m_frame;
     bool m_inPosition = false;
     bool m_posLoaded = false;
 };

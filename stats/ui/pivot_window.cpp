@@ -453,17 +453,15 @@ void TPivotWindow::closeEvent(QCloseEvent *event)
     TTNKBaseForm::closeEvent(event);
 }
 
-void TPivotWindow::changeEvent(QEvent *event)
+void TPivotWindow::ActivationStep()
 {
-    TTNKBaseForm::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    if (!isActiveWindow()) {
-        if (QLabel *line = ShellState().SecondStatusPanel)
-            line->clear();
-    } else if (isWindow()) {
-        RestoreMinimised();
-    }
+    RestoreIfMinimised();
+}
+
+void TPivotWindow::DeactivationStep()
+{
+    if (QLabel *line = ShellState().SecondStatusPanel)
+        line->clear();
 }
 
 void TPivotWindow::showEvent(QShowEvent *event)
@@ -473,28 +471,7 @@ void TPivotWindow::showEvent(QShowEvent *event)
         QFont font = this->font();
         setFont(m_ini->ReadFont(QStringLiteral("FormFont"), font));
     }
-    RestoreMinimised();
-    // Inside the MDI area the frame, not the window, is minimised and activated.
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (frame && frame != m_watchedFrame) {
-        m_watchedFrame = frame;
-        connect(
-            frame, &QMdiSubWindow::windowStateChanged, this,
-            [this](Qt::WindowStates before, Qt::WindowStates now) {
-                if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
-                    RestoreMinimised();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void TPivotWindow::RestoreMinimised()
-{
-    QWidget *frame = this;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame = sub;
-    if (frame->windowState() & Qt::WindowMinimized)
-        frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+    RestoreIfMinimised();
 }
 
 TPivotWindow *OpenPivotWindow(const QString &windowName)

@@ -70,13 +70,13 @@ protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
+    void DeactivationStep() override;
     // Reads the stored font and brings a minimised window back.
     void showEvent(QShowEvent *event) override;
 
 private:
     void BuildMenus();
-    void RestoreMinimised();
     void FillGroupBar();
     void GroupChosen(int index);
     // The QSO number of the current result row: -1 when the result has no QSO number column.
@@ -89,7 +89,6 @@ private:
     tnk::grid::TGridControl *m_control = nullptr;
     QMenu *m_popup = nullptr;
     QToolBar *m_toolBar = nullptr;
-    QWidget *m_watchedFrame = nullptr;
     QAction *m_bestFitActions[2] = {};
     QAction *m_recordCountActions[2] = {};
     QWidget *m_groupBar = nullptr;

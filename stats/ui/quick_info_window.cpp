@@ -10,6 +10,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/pane_splitter.h"
 #include "core/widgets/window_pos.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
@@ -234,7 +235,7 @@ void TQuickIForm::BuildControls()
     fields->addStretch();
     grid->addLayout(fields, 3, 0, 1, 6);
 
-    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter = new TPaneSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(S("GridPanel"));
     m_grid = new QTableView(m_splitter);
     m_grid->setObjectName(S("QuickinfoGrid"));
@@ -583,9 +584,8 @@ void TQuickIForm::SetShowQSOs(bool on)
     m_showQSOs = on;
     m_qsoGrid->setVisible(on);
     if (on) {
-        const int pane = m_splitter->height();
-        const int top = QuickInfoGridHeight(pane, m_savedGridHeight);
-        m_splitter->setSizes({top, std::max(pane - top - m_splitter->handleWidth(), 0)});
+        // The statistic grid keeps this height through every resize; the QSO list takes the rest.
+        m_splitter->SetKeptSize(QuickInfoGridHeight(m_splitter->height(), m_savedGridHeight));
         Refresh();
     }
     PlaceQSOButton();
@@ -696,7 +696,10 @@ void TQuickIForm::StoreProperties()
 {
     m_ini->WriteStatisticColors(m_colors, S("QUICKINFO"));
     m_ini->WriteBool(S("ShowQSOs"), m_showQSOs);
-    m_ini->WriteInteger(S("InfoGridHeight"), m_grid->height());
+    // With the QSO list shown, the height the grid keeps, also while the window is too low to give it.
+    m_ini->WriteInteger(S("InfoGridHeight"), m_showQSOs && m_splitter->KeptSize() >= 0
+                                                 ? m_splitter->KeptSize()
+                                                 : m_grid->height());
     m_ini->WriteString(S("Displayed_Statistcs"), QString());
     m_ini->WriteString(S("Disp_Statistcs"), m_statIDs);
     m_qthIDs.clear();
@@ -718,9 +721,13 @@ void TQuickIForm::closeEvent(QCloseEvent *event)
 void TQuickIForm::changeEvent(QEvent *event)
 {
     TTNKBaseForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_ready && m_pending)
-        Refresh();
     if (event->type() == QEvent::WindowStateChange && !isMinimized() && m_ready && m_pending)
+        Refresh();
+}
+
+void TQuickIForm::ActivationStep()
+{
+    if (m_ready && m_pending)
         Refresh();
 }
 

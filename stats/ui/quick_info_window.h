@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSplitter;
+class TPaneSplitter;
 class QTableView;
 class TStatReportList;
 
@@ -90,6 +90,7 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -130,7 +131,7 @@ private:
     QPlainTextEdit *m_countryMemo = nullptr;
     QPlainTextEdit *m_regionMemo = nullptr;
     QList<QLineEdit *> m_fields;
-    QSplitter *m_splitter = nullptr;
+    TPaneSplitter *m_splitter = nullptr;
     QWidget *m_info = nullptr;
     QTableView *m_grid = nullptr;
     TQuickInfoModel *m_model = nullptr;

@@ -12,6 +12,7 @@
 #include "core/shell/main_window.h"
 #include "core/widgets/dialog_presenter.h"
 #include "core/widgets/messages.h"
+#include "core/widgets/pane_splitter.h"
 #include "platform/grid/widgets/tnk_col_head.h"
 #include "stats/in_memory_statistics.h"
 #include "stats/logging.h"
@@ -274,7 +275,7 @@ TStatwinForm::~TStatwinForm()
 
 void TStatwinForm::BuildControls()
 {
-    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter = new TPaneSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(S("Splitbar"));
     m_splitter->setHandleWidth(kSplitterHeight);
     m_splitter->setChildrenCollapsible(false);
@@ -437,8 +438,9 @@ void TStatwinForm::ArrangePanes()
         if (layout())
             layout()->activate();
         const int client = m_splitter->height();
-        const int top = StatPaneHeight(client, m_ini->ReadInteger(S("StatHeight"), m_statPanel->height()));
-        m_splitter->setSizes({top, std::max(client - top - kSplitterHeight, 0)});
+        // The detail pane keeps this height through every resize; the totals pane takes the rest.
+        m_splitter->SetKeptSize(
+            StatPaneHeight(client, m_ini->ReadInteger(S("StatHeight"), m_statPanel->height())));
     } else {
         m_statPanel->setVisible(!totals);
         m_totPanel->setVisible(totals);
@@ -742,7 +744,9 @@ void TStatwinForm::StoreProperties()
                                          (m_report->IsStandard ? S("STD") : S("PRIV")));
     }
     m_ini->WriteStatisticColors(m_colors, S("STATISTIC"));
-    m_ini->WriteInteger(S("StatHeight"), m_statPanel->height());
+    // The height the detail pane keeps, also while the window is too low to give it all.
+    m_ini->WriteInteger(S("StatHeight"),
+                        m_splitter->KeptSize() >= 0 ? m_splitter->KeptSize() : m_statPanel->height());
 }
 
 void TStatwinForm::closeEvent(QCloseEvent *event)

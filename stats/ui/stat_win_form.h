@@ -20,7 +20,7 @@ class QLineEdit;
 class QMenu;
 class QListWidget;
 class QRadioButton;
-class QSplitter;
+class TPaneSplitter;
 class QTableView;
 class TStatReportList;
 class TStatwinForm;
@@ -155,6 +155,7 @@ protected:
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void ActivationStep() override { RestoreIfMinimised(); }
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -173,7 +174,7 @@ private:
     bool m_headingClick = false;
     int m_lastGroupStart = -1;
     int m_lastTotalGroup = -1;
-    QSplitter *m_splitter = nullptr;
+    TPaneSplitter *m_splitter = nullptr;
     QWidget *m_statPanel = nullptr;
     QWidget *m_totPanel = nullptr;
     TGroupHeaderBar *m_mainHdr = nullptr;

@@ -658,11 +658,9 @@ void TStatisticWinForm::closeEvent(QCloseEvent *event)
     TChildForm::closeEvent(event);
 }
 
-void TStatisticWinForm::changeEvent(QEvent *event)
+void TStatisticWinForm::ActivationStep()
 {
-    TChildForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        RefreshDisplayMode();
+    RefreshDisplayMode();
 }
 
 // ---- entry points ----------------------------------------------------------------------------------

@@ -154,7 +154,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void ActivationStep() override;
     void StoreProperties() override;
 
 private:

@@ -10,6 +10,7 @@
 #include "core/widgets/window_settings.h"
 #include "support/widget_probe.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -306,4 +307,45 @@ TEST_F(PropertySets, SavingWindowPropertiesIntoAnExistingSet)
     SaveActiveWindowProperties();
     EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("State")), QStringLiteral("later"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("STORING2")));
+}
+
+// "&Neu" while saving a window's properties starts the new set from an empty description, also where
+// the window's own set is shown in the field without being selected: the name typed is the new set's
+// description and the window's caption, the old set keeps its own.
+TEST_F(PropertySets, NewSetWhileSavingTakesOnlyTheTypedName)
+{
+    TTNKINI &ini = SettingsIni();
+    ini.WriteString(QStringLiteral("STORING"), QStringLiteral("STORING1"), QStringLiteral("Kontest"));
+    ini.WriteStrings(QStringLiteral("STORING1"),
+                     {QStringLiteral("FormClass=TStoringForm"), QStringLiteral("State=old")});
+    TMainForm main;
+    auto *form = new TStoringForm();
+    form->ini->SetSection(QStringLiteral("STORING1"));
+    form->ini->ReadIni();
+    main.AddMdiChild(form);
+    ASSERT_EQ(form->ini->LoadedSection(), QStringLiteral("STORING1"));
+    QString shownFirst, shownAfterNew;
+    onModal = [&](QDialog &d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto *field = d.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        shownFirst = field->text();
+        QPushButton *neu = button(d, "NewBtn");
+        tnk::test::MouseClick(neu, neu->rect().center());
+        shownAfterNew = field->text();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        tnk::test::KeyClicks(field, QStringLiteral("Zwei"));
+        QPushButton *ok = button(d, "OKBtn");
+        tnk::test::MouseClick(ok, ok->rect().center());
+        return d.result();
+    };
+    SaveActiveWindowProperties();
+    EXPECT_EQ(shownFirst, QStringLiteral("Kontest"));
+    EXPECT_EQ(shownAfterNew, QString());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Zwei"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING"), QStringLiteral("STORING2")), QStringLiteral("Zwei"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING2"), QStringLiteral("State")), QStringLiteral("current"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING"), QStringLiteral("STORING1")),
+              QStringLiteral("Kontest"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("STORING1"), QStringLiteral("State")), QStringLiteral("old"));
 }

@@ -3,6 +3,7 @@
 #include "core/base/settings_file.h"
 #include "core/base/translate.h"
 #include "core/seams/convert_seam.h"
+#include "core/shell/main_window.h"
 #include "core/widgets/window_pos.h"
 #include "core/widgets/window_settings.h"
 #include "platform/grid/widgets/grid_view.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -293,19 +295,18 @@ TEST_F(PivotWindowTest, ShowingTakesTheStoredFontAndBringsAMinimisedWindowBack)
     window->show();
     EXPECT_FALSE(window->isMinimized());
 
-    // In the MDI area the frame is minimised; activating it brings it back.
-    QMdiArea area;
-    QMdiSubWindow *frame = area.addSubWindow(window);
-    area.show();
-    frame->show();
+    // In the main window the frame is minimised; activating it brings it back.
+    TMainForm main;
+    main.show();
+    main.AddMdiChild(window);
+    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
     frame->showMinimized();
-    area.setActiveSubWindow(nullptr);
+    main.MdiArea()->setActiveSubWindow(nullptr);
     ASSERT_TRUE(frame->isMinimized());
-    area.setActiveSubWindow(frame);
-    for (int i = 0; i < 100 && frame->isMinimized(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(frame->isMinimized());
-    area.removeSubWindow(window);
+    main.MdiArea()->setActiveSubWindow(frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isMinimized(); }));
+    main.MdiArea()->removeSubWindow(window);
     window->setParent(nullptr);
 }
 
