@@ -177,11 +177,16 @@ TDateTimeTyping::TDateTimeTyping(QDateTimeEdit *edit, bool mayBeEmpty)
         if (calendar)
             calendar->window()->installEventFilter(this);
     }
-    // A change the box announces while typed (the time of a date and time, typed by the box itself).
+    // A change the box announces while typed (the time of a date and time, typed by the box itself); one
+    // while what was typed stands refused is the program's own value, which ends the typing.
     connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (m_typing)
+        if (m_refused)
+            ForgetTyping();
+        else if (m_typing)
             m_announced = true;
     });
+    if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+        line->installEventFilter(this);
 }
 
 TDateTimeTyping *TDateTimeTyping::Attach(QDateTimeEdit *edit, bool mayBeEmpty)
@@ -360,6 +365,12 @@ void TDateTimeTyping::EnterNow()
 
 bool TDateTimeTyping::Finish(QString *refusedText)
 {
+    if (m_refused) {
+        // Judged already; the box holds its value from before, no longer what was typed with it.
+        if (refusedText)
+            *refusedText = m_refusedText;
+        return false;
+    }
     if (m_typing && HasDate() &&
         (m_typedDay >= 0 || m_typedMonth >= 0 || m_typedYear >= 0 || m_monthByName)) {
         // Parts not typed keep what the box held before, or take today's when it was empty.
@@ -595,6 +606,10 @@ bool TDateTimeTyping::ActingKey(const QKeyEvent *key) const
     default:
         break;
     }
+    // A command of the program may claim any key with Ctrl, Alt or Meta before the box does, even one
+    // the box would take itself (Ctrl+A); copying only reads the box.
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return !key->matches(QKeySequence::Copy);
     // Whatever the box takes as typing or editing it keeps; any other key acts beyond it.
     QKeyEvent probe(QEvent::ShortcutOverride, k, key->modifiers(), key->text());
     probe.ignore();
@@ -648,6 +663,14 @@ QString TDateTimeTyping::TypedText(int year, int month, int day) const
 
 bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *line = qobject_cast<QLineEdit *>(watched)) {
+        // The box shows its own text again whenever it sets its value, even the same one: what was
+        // refused stays shown while the box has the focus.
+        if (event->type() == QEvent::Paint && m_refused && m_edit->hasFocus() &&
+            line->text() != m_refusedText)
+            ShowRefused();
+        return false;
+    }
     if (watched != m_edit) {
         // The calendar pops up on the current month when there is no date to show.
         if (event->type() == QEvent::Show && IsEmpty())
@@ -744,12 +767,8 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         if (m_refused) {
-            // What was refused stays shown while the operator selects in it or moves along it.
+            // What was refused stays shown while the operator moves along it.
             auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
-            if (key->matches(QKeySequence::SelectAll) && line) {
-                line->selectAll();
-                return true;
-            }
             const int k = key->key();
             if (line && (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End) &&
                 !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {

@@ -200,12 +200,9 @@ TEST_F(DateTyping, ADateTheMonthDoesNotHaveIsRefusedAndTheBoxKeepsTheFocus)
             EXPECT_EQ(start.AsDateTime(), stored);
         EXPECT_EQ(TDateTimeTyping::Of(edit)->DateTime().isValid(), !c.startsEmpty);
         EXPECT_EQ(edit->text(), c.told);
-        // The date typed again right is taken.
+        // The date typed again right over what was refused, which stands selected, is taken.
         told.clear();
-        TypeAndLeave(edit, c.kind == Box::DateTime ? "\x01"
-                                                     "150320241430"
-                                                   : "\x01"
-                                                     "15032024");
+        TypeAndLeave(edit, c.kind == Box::DateTime ? "150320241430" : "15032024");
         EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
         EXPECT_EQ(start.AsDateTime().date(), QDate(2024, 3, 15));
         ClearWindow();
@@ -230,8 +227,7 @@ TEST_F(DateTyping, AnImpossibleDateLeftByAClickOrASaveIsRefusedToo)
     EXPECT_EQ(edit->text(), "31.2.2024");
     // Saved from the keyboard while still typing: the field keeps its date.
     told.clear();
-    TypeInto(edit, "\x01"
-                   "31062024");
+    TypeInto(edit, "31062024");
     binder.UpdateRecord();
     EXPECT_EQ(told, QStringList{"31.6.2024"});
     EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 15)));

@@ -180,7 +180,8 @@ TEST_F(QsoSelectionPage, AnImpossibleDateKeepsThePageAndALegalOneTurnsItAtOnce)
             told.clear();
             tnk::test::TypeInto(from, "150324");
             way.turn(dialog, from);
-            EXPECT_FALSE(dialog.isVisible());
+            // The button's key presses it as a click of the mouse does, for a moment.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
             EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
             return dialog.result();
         };
