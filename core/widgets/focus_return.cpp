@@ -34,6 +34,15 @@ bool Inside(const QWidget *widget, const QWidget *window)
     return false;
 }
 
+// The frame of the window of the main window the widget is in; null outside the main window's windows.
+const QMdiSubWindow *FrameOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<const QMdiSubWindow *>(w))
+            return frame;
+    return nullptr;
+}
+
 // Where Qt puts the focus of a window that has no field to give it to: the window or its frame, or the
 // first button along the chain.
 bool NoField(const QWidget *w)
@@ -60,8 +69,12 @@ protected:
             break;
         case QEvent::Show:
             // A window opened in the place of the one that closed keeps the focus it takes.
-            if (m_closed && watched->isWidgetType() && IsWindowLike(static_cast<QWidget *>(watched)))
-                m_givenOnPurpose = true;
+            if (watched->isWidgetType() && IsWindowLike(static_cast<QWidget *>(watched))) {
+                if (m_closing)
+                    m_givenOnPurpose = true;
+                if (m_activating)
+                    m_activationChosen = true;
+            }
             break;
         case QEvent::WindowActivate:
             if (watched->isWidgetType())
@@ -71,11 +84,11 @@ protected:
             // The next control along the chain and the window brought back by the desktop are not a
             // choice; a focus set by the program or by the operator is.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (m_closed && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+            if (m_closing && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
                 reason != Qt::ActiveWindowFocusReason)
                 m_givenOnPurpose = true;
             // The operator's click or key into the window that comes back.
-            if (m_activated && (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
+            if (m_activating && (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
                 m_activationChosen = true;
             break;
         }
@@ -112,6 +125,7 @@ private:
             !Inside(m_fields.constFirst(), window))
             return;
         m_closed = window;
+        m_closing = true;
         m_givenOnPurpose = false;
         QTimer::singleShot(0, this, [this] { Settle(); });
     }
@@ -120,6 +134,7 @@ private:
     {
         const QPointer<QWidget> closed = m_closed;
         m_closed.clear();
+        m_closing = false;
         if (m_givenOnPurpose)
             return;
         QWidget *target = nullptr;
@@ -154,6 +169,7 @@ private:
         if (!m_activationField)
             return;
         m_activated = window;
+        m_activating = true;
         m_activationChosen = false;
         QTimer::singleShot(0, this, [this] { SettleActivation(); });
     }
@@ -164,22 +180,27 @@ private:
         const QPointer<QWidget> field = m_activationField;
         m_activated.clear();
         m_activationField.clear();
+        m_activating = false;
         if (m_activationChosen || !window || !CanTake(field) || QApplication::activeWindow() != window)
             return;
+        // Only where the focus stands in no window of the main window, or in the field's own window.
         QWidget *now = QApplication::focusWidget();
-        if (now == field || (now && now->window() != window) || !NoField(now))
+        if (now == field || !NoField(now) || (now && now != window && FrameOf(now) != FrameOf(field)))
             return;
         field->setFocus(Qt::OtherFocusReason);
     }
 
     // The fields that had the focus, the latest first.
     QList<QPointer<QWidget>> m_fields;
-    // The window that closed with the focus in it, until the focus has settled.
+    // The window that closed with the focus in it (gone with it when it was deleted), until the focus has
+    // settled.
     QPointer<QWidget> m_closed;
+    bool m_closing = false;
     bool m_givenOnPurpose = false;
     // The window that came back to the front and the field it had, until the focus has settled.
     QPointer<QWidget> m_activated;
     QPointer<QWidget> m_activationField;
+    bool m_activating = false;
     bool m_activationChosen = false;
 };
 

@@ -144,8 +144,9 @@ TEST_F(FocusAfterDialogs, AfterTheLogIsExportedTheQsoListHasTheFocus)
 }
 
 // A dialog of the main menu over a window (the statistics export over the QSO window, whose call field
-// the operator typed in), closed with its own button: the call field has the focus again.
-TEST_F(FocusAfterDialogs, AfterADialogOfTheMainMenuTheFieldOfTheWindowBelowHasTheFocus)
+// the operator typed in), closed with its own button, and then another window of the main window closed
+// over it: the call field has the focus again each time.
+TEST_F(FocusAfterDialogs, AfterADialogOrAWindowOverItTheFieldOfTheWindowBelowHasTheFocus)
 {
     PrepareLog();
     SettingsIni().WriteString("QSO_Edit", "RealTime", "0");
@@ -169,6 +170,20 @@ TEST_F(FocusAfterDialogs, AfterADialogOfTheMainMenuTheFieldOfTheWindowBelowHasTh
     BackToTheMainWindow();
     ExpectTheFocusBackOn(call, QStringLiteral("TQSOEdit"));
     EXPECT_EQ(call->text(), QStringLiteral("DL1 "));
+
+    // A window of the main window opened over it and closed with Ctrl+F4 from its list: the call field
+    // again.
+    Choose("GridWindowMnu");
+    QWidget *view = OpenWindowOf(QStringLiteral("TGridLogWindow"));
+    ASSERT_NE(view, nullptr);
+    auto *grid = view->findChild<QAbstractItemView *>(QStringLiteral("GridView"));
+    ASSERT_NE(grid, nullptr);
+    Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(OpenWindowOf(QStringLiteral("TGridLogWindow")), nullptr);
+    ExpectTheFocusBackOn(call, QStringLiteral("TQSOEdit"));
 }
 
 // The main tool bar's buttons are clicked, never given the keyboard focus.

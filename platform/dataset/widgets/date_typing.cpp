@@ -439,10 +439,12 @@ bool TDateTimeTyping::Hold(bool tellNow)
     if (!m_edit->hasFocus() && m_edit->isVisible())
         m_edit->setFocus(Qt::OtherFocusReason);
     ShowRefused();
-    if (tellNow)
+    if (tellNow) {
+        m_tellPending = false; // told here, not once more later
         Tell(typed);
-    else
+    } else {
         TellLater(typed);
+    }
     return true;
 }
 
@@ -548,6 +550,8 @@ void TDateTimeTyping::TellLater(const QString &typedText)
         return;
     m_tellPending = true;
     QTimer::singleShot(0, this, [this, typedText] {
+        if (!m_tellPending)
+            return;
         m_tellPending = false;
         if (TDateTypingGuard *guard = TDateTypingGuard::Instance(); guard && guard->lostAtPress == this)
             guard->lostAtPress.clear();

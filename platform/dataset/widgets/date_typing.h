@@ -14,11 +14,12 @@
 // The digits of the day and the month are taken as typed, so a date the month does not have (31
 // February) is never moved to another day. It is refused whenever something would act on the box:
 // leaving it (Tab, Return, a click elsewhere), a click on any button, menu or window of the program, a
-// key that acts beyond the box (a function key, a menu's or a button's key). What would have acted does
-// not; the box keeps the focus and shows what was typed, selected, so that it can be typed again or
-// abandoned with Escape; anyone reading the box meanwhile reads its value from before the typing; and
-// the program tells the operator through DateTypingEnvironment().ShowInvalidDate. A legal date is
-// complete before anything acts on it, so a single click acts on the date typed.
+// key that acts beyond the box (a function key, any key with Ctrl, Alt or Meta, which a command of the
+// program may take). What would have acted does not; the box keeps the focus and shows what was typed,
+// selected, so that it can be typed over or given up with Escape; anyone reading the box meanwhile reads its
+// value from before the typing; and the program tells the operator through
+// DateTypingEnvironment().ShowInvalidDate. A legal date is complete before anything acts on it, so a single
+// click acts on the date typed.
 //
 // While a value is typed the box shows the nearest date it can hold; that stand-in is not announced
 // (no change signal): the box announces the date once it is complete.
