@@ -24,6 +24,7 @@
 #include "core/shell/startup.h"
 #include "core/widgets/about_box.h"
 #include "core/widgets/base_forms.h"
+#include "core/widgets/focus_return.h"
 #include "core/widgets/form_messages.h"
 #include "core/widgets/form_registry.h"
 #include "core/widgets/help_viewer.h"
@@ -214,6 +215,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_mdiArea);
     BuildMainMenu(*this);
     TWindowKeys::Install();
+    InstallFocusReturn();
     buildToolPanel();
     buildStatusPanels();
     // Until a stored place replaces it, the window takes most of the screen it opens on.
@@ -254,6 +256,8 @@ void TMainForm::buildToolPanel()
     auto button = [&](const char *name, const char *caption, const char *hint) {
         auto *b = new QPushButton(QString::fromUtf8(caption), panel);
         b->setObjectName(QString::fromLatin1(name));
+        // Clicked, never the field that keys go to: a Space meant for a window must not end the program.
+        b->setFocusPolicy(Qt::NoFocus);
         b->setToolTip(QString::fromUtf8(hint));
         b->setFixedHeight(25);
         panel->addWidget(b);
@@ -300,6 +304,8 @@ void TMainForm::buildToolPanel()
     down->setArrowType(Qt::LeftArrow);
     auto *up = new QToolButton(spin);
     up->setArrowType(Qt::RightArrow);
+    for (QToolButton *arrow : {down, up})
+        arrow->setFocusPolicy(Qt::NoFocus);
     sl->addWidget(down);
     sl->addWidget(up);
     connect(down, &QToolButton::clicked, this, [] { StationSeam().RotorTurnManual(QLatin1Char('L')); });

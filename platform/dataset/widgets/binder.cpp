@@ -217,6 +217,13 @@ bool TDataBinder::BeginEdit(Binding &b)
 
 void TDataBinder::Write(Binding &b)
 {
+    if (b.kind == Kind::DateTime && b.control) {
+        // Typing still under way (a save from the keyboard) ends first, which marks the field edited;
+        // a refused date leaves the field as it was and the box as the operator typed it.
+        TDateTimeTyping *typing = TDateTimeTyping::Of(static_cast<QDateTimeEdit *>(b.control.data()));
+        if (typing && !typing->Commit())
+            return;
+    }
     if (!b.dirty || !b.control)
         return;
     TField *field = FieldOf(b);
@@ -240,9 +247,6 @@ void TDataBinder::Write(Binding &b)
     case Kind::DateTime: {
         auto *edit = static_cast<QDateTimeEdit *>(b.control.data());
         TDateTimeTyping *typing = TDateTimeTyping::Of(edit);
-        // Typing still under way (a save from the keyboard) ends first; a refused date leaves the
-        // field as it was.
-        typing->Commit();
         const bool hasDate = edit->displayedSections() & QDateTimeEdit::DateSections_Mask;
         const bool hasTime = edit->displayedSections() & QDateTimeEdit::TimeSections_Mask;
         QDateTime now = field->AsDateTime();

@@ -2,14 +2,18 @@
 
 #include "platform/dataset/logging.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -54,6 +58,104 @@ bool IsDatePart(QDateTimeEdit::Section section)
 
 } // namespace
 
+// Watches the mouse and the keyboard of the whole program for what would act while a date is typed: a
+// press outside the box, a key that acts beyond it (Return, a function key, a command's or a button's
+// key). The date is completed first, and what would act is held back when the date is refused. A press
+// is met at the window it comes to, before Qt moves the focus to the widget pressed; a press handed to a
+// widget directly (the focus already moved, the box refused as it lost it) is held back all the same.
+// Keys are met before the program's other watchers of every key (its command keys).
+class TDateTypingGuard : public QObject {
+public:
+    // The guard of the running program, made with the first date box.
+    static TDateTypingGuard *Instance()
+    {
+        static QPointer<TDateTypingGuard> guard;
+        if (!guard && QCoreApplication::instance()) {
+            guard = new TDateTypingGuard;
+            guard->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(guard);
+        }
+        return guard;
+    }
+    // Puts the guard before the program's other watchers installed since (the last installed sees an
+    // event first).
+    static void First()
+    {
+        if (TDateTypingGuard *guard = Instance()) {
+            QCoreApplication::instance()->removeEventFilter(guard);
+            QCoreApplication::instance()->installEventFilter(guard);
+        }
+    }
+
+    // The box refused as a press took its focus, until that press has been met.
+    QPointer<TDateTimeTyping> lostAtPress;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (watched->isWidgetType())
+                if (TDateTimeTyping *typing = Pending();
+                    typing && typing->Owns(static_cast<QWidget *>(watched)))
+                    return typing->HoldForKey(static_cast<QKeyEvent *>(event));
+            return false;
+        case QEvent::MouseButtonRelease:
+            // The release of a press held back goes with it.
+            if (m_holding) {
+                if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+                    m_holding = false;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+        m_holding = false;
+        QWidget *target = Target(watched, static_cast<QMouseEvent *>(event));
+        TDateTimeTyping *typing = Pending();
+        lostAtPress.clear();
+        if (!target || !typing || typing->Owns(target))
+            return false;
+        if (!typing->Hold(false))
+            return false;
+        m_holding = true;
+        return true;
+    }
+
+private:
+    // The box whose typing is under way: the one with the focus, or the one that lost it to this press.
+    TDateTimeTyping *Pending() const
+    {
+        if (auto *edit = qobject_cast<QDateTimeEdit *>(QApplication::focusWidget()))
+            if (TDateTimeTyping *typing = TDateTimeTyping::Of(edit); typing && typing->m_typing)
+                return typing;
+        return lostAtPress && lostAtPress->m_typing ? lostAtPress.data() : nullptr;
+    }
+
+    // The widget pressed: the receiver, or for a press that reached a window, the widget under it.
+    static QWidget *Target(QObject *watched, const QMouseEvent *event)
+    {
+        if (watched->isWidgetType())
+            return static_cast<QWidget *>(watched);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window)
+            return nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window) {
+                QWidget *child = top->childAt(event->position().toPoint());
+                return child ? child : top;
+            }
+        return nullptr;
+    }
+
+    bool m_holding = false;
+};
+
 TDateTypingEnvironment &DateTypingEnvironment()
 {
     static TDateTypingEnvironment environment;
@@ -75,6 +177,16 @@ TDateTimeTyping::TDateTimeTyping(QDateTimeEdit *edit, bool mayBeEmpty)
         if (calendar)
             calendar->window()->installEventFilter(this);
     }
+    // A change the box announces while typed (the time of a date and time, typed by the box itself); one
+    // while what was typed stands refused is the program's own value, which ends the typing.
+    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (m_refused)
+            ForgetTyping();
+        else if (m_typing)
+            m_announced = true;
+    });
+    if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+        line->installEventFilter(this);
 }
 
 TDateTimeTyping *TDateTimeTyping::Attach(QDateTimeEdit *edit, bool mayBeEmpty)
@@ -82,6 +194,7 @@ TDateTimeTyping *TDateTimeTyping::Attach(QDateTimeEdit *edit, bool mayBeEmpty)
     TDateTimeTyping *typing = Of(edit);
     if (!typing)
         typing = new TDateTimeTyping(edit, mayBeEmpty);
+    TDateTypingGuard::Instance();
     // Placed before any other watcher of the box (a binder), so that a value typed from empty is
     // complete before they read it as the box is left.
     edit->removeEventFilter(typing);
@@ -206,10 +319,14 @@ void TDateTimeTyping::ForgetTyping()
     m_sectionDigits.clear();
     m_typedDay = m_typedMonth = m_typedYear = -1;
     m_monthByName = false;
+    m_announced = false;
+    m_refused = false;
+    m_refusedText.clear();
 }
 
 void TDateTimeTyping::BeginTyping()
 {
+    TDateTypingGuard::First();
     ForgetTyping();
     m_before = IsEmpty() ? QDateTime() : m_edit->dateTime();
     m_typing = true;
@@ -218,6 +335,7 @@ void TDateTimeTyping::BeginTyping()
 void TDateTimeTyping::StartFromEmpty()
 {
     m_fromEmpty = true;
+    const QSignalBlocker quiet(m_edit); // a stand-in until the value is complete
     if (!HasDate())
         m_edit->setTime(m_mayBeEmpty ? m_edit->minimumTime().addMSecs(1) : QTime(0, 0));
     else if (!HasTime())
@@ -230,6 +348,12 @@ void TDateTimeTyping::StartFromEmpty()
 void TDateTimeTyping::EnterNow()
 {
     const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
+    if (m_typing) {
+        // Whatever stood in while typing goes quietly: today is announced as a change from the value
+        // before.
+        const QSignalBlocker quiet(m_edit);
+        PutBack();
+    }
     if (!HasDate())
         SetTime(now.time());
     else if (!HasTime())
@@ -241,6 +365,12 @@ void TDateTimeTyping::EnterNow()
 
 bool TDateTimeTyping::Finish(QString *refusedText)
 {
+    if (m_refused) {
+        // Judged already; the box holds its value from before, no longer what was typed with it.
+        if (refusedText)
+            *refusedText = m_refusedText;
+        return false;
+    }
     if (m_typing && HasDate() &&
         (m_typedDay >= 0 || m_typedMonth >= 0 || m_typedYear >= 0 || m_monthByName)) {
         // Parts not typed keep what the box held before, or take today's when it was empty.
@@ -252,12 +382,32 @@ bool TDateTimeTyping::Finish(QString *refusedText)
         const QDate date(year, month, day);
         if (!date.isValid() || date < m_edit->minimumDate() || date > m_edit->maximumDate() ||
             (m_mayBeEmpty && date == m_edit->minimumDate())) {
+            // The month read from its name stays as read while the box shows something else.
+            m_typedMonth = month;
+            m_monthByName = false;
             if (refusedText)
                 *refusedText = TypedText(year, month, day);
             return false;
         }
-        if (date != shown)
+        if (date != shown) {
+            const QSignalBlocker quiet(m_edit);
             m_edit->setDate(date);
+        }
+    }
+    if (m_typing) {
+        // The stand-ins shown while typing were not announced: the value is announced now, as a change
+        // from the one before.
+        const QDateTime value = m_edit->dateTime();
+        {
+            const QSignalBlocker quiet(m_edit);
+            PutBack();
+        }
+        if (!HasDate())
+            m_edit->setTime(value.time());
+        else if (!HasTime())
+            m_edit->setDate(value.date());
+        else
+            m_edit->setDateTime(value);
     }
     ForgetTyping();
     // Every digit taken away: the box is emptied.
@@ -268,24 +418,122 @@ bool TDateTimeTyping::Finish(QString *refusedText)
 
 bool TDateTimeTyping::Commit()
 {
+    if (m_refused)
+        return false; // said already; the box holds its value from before
     QString typed;
     if (Finish(&typed))
         return true;
     Refuse(typed);
+    Tell(typed);
     return false;
+}
+
+bool TDateTimeTyping::Hold(bool tellNow)
+{
+    if (!m_typing)
+        return false;
+    QString typed;
+    if (Finish(&typed))
+        return false;
+    Refuse(typed);
+    if (!m_edit->hasFocus() && m_edit->isVisible())
+        m_edit->setFocus(Qt::OtherFocusReason);
+    ShowRefused();
+    if (tellNow) {
+        m_tellPending = false; // told here, not once more later
+        Tell(typed);
+    } else {
+        TellLater(typed);
+    }
+    return true;
+}
+
+bool TDateTimeTyping::HoldForKey(QKeyEvent *key)
+{
+    if (!m_typing || m_edit->isReadOnly())
+        return false;
+    if (key->type() == QEvent::ShortcutOverride) {
+        if (key->key() == Qt::Key_Escape) {
+            Abandon(); // and Escape does what it does in the window
+            return false;
+        }
+        // A date is complete before the key acts; a refused one keeps the key, whose press is refused.
+        if (!ActingKey(key) || Finish(nullptr))
+            return false;
+        key->accept();
+        return true;
+    }
+    return key->type() == QEvent::KeyPress && ActingKey(key) && Hold(true);
+}
+
+void TDateTimeTyping::PutBack()
+{
+    if (!m_before.isValid())
+        m_edit->setDateTime(m_edit->minimumDateTime());
+    else if (!HasDate())
+        m_edit->setTime(m_before.time());
+    else if (!HasTime())
+        m_edit->setDate(m_before.date());
+    else
+        m_edit->setDateTime(m_before);
 }
 
 void TDateTimeTyping::Refuse(const QString &typedText)
 {
-    const QDateTime before = m_before;
-    if (before.isValid())
-        SetDateTime(before);
-    else
-        Clear();
+    if (m_announced) {
+        PutBack();
+    } else {
+        // Nothing typed was announced: nothing changed for anyone watching the box.
+        const QSignalBlocker quiet(m_edit);
+        PutBack();
+    }
+    m_announced = false;
+    m_refused = true;
+    m_refusedText = typedText;
+    ShowRefused();
+}
+
+void TDateTimeTyping::ShowRefused()
+{
+    auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!line || !m_refused || m_refusedText.isEmpty() || !m_edit->hasFocus())
+        return;
+    // The box itself would read the text as a date and put its own value in; it is only shown.
+    const QSignalBlocker quiet(line);
+    const QValidator *validator = line->validator();
+    line->setValidator(nullptr);
+    line->setText(m_refusedText);
+    line->setValidator(validator);
+    line->selectAll();
+}
+
+void TDateTimeTyping::ResumeTyping()
+{
+    if (!m_refused)
+        return;
+    m_refused = false;
+    m_refusedText.clear();
+    const int section = m_edit->currentSectionIndex();
+    const QSignalBlocker quiet(m_edit);
+    ShowTypedDate(m_typedYear > 0 ? m_typedYear : 0);
+    // The text shown is the box's own again; the part the operator stands on stays.
+    m_edit->setDateTime(m_edit->dateTime());
+    m_edit->setCurrentSectionIndex(section);
+}
+
+void TDateTimeTyping::Abandon()
+{
+    if (!m_typing)
+        return;
+    if (m_announced) {
+        PutBack();
+    } else {
+        const QSignalBlocker quiet(m_edit);
+        PutBack();
+    }
+    ForgetTyping();
     if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
         line->selectAll();
-    if (!typedText.isNull())
-        Tell(typedText);
 }
 
 void TDateTimeTyping::Tell(const QString &typedText)
@@ -294,6 +542,83 @@ void TDateTimeTyping::Tell(const QString &typedText)
         DateTypingEnvironment().ShowInvalidDate(m_edit, typedText);
     else
         qCWarning(lcDataSet).noquote() << "not a valid date:" << typedText;
+}
+
+void TDateTimeTyping::TellLater(const QString &typedText)
+{
+    if (m_tellPending)
+        return;
+    m_tellPending = true;
+    QTimer::singleShot(0, this, [this, typedText] {
+        if (!m_tellPending)
+            return;
+        m_tellPending = false;
+        if (TDateTypingGuard *guard = TDateTypingGuard::Instance(); guard && guard->lostAtPress == this)
+            guard->lostAtPress.clear();
+        // The box went with its window, or the operator has gone on typing.
+        if (!m_edit->isVisible() || !m_refused)
+            return;
+        if (!m_edit->hasFocus())
+            m_edit->setFocus(Qt::OtherFocusReason);
+        ShowRefused();
+        Tell(typedText);
+    });
+}
+
+bool TDateTimeTyping::Owns(const QWidget *widget) const
+{
+    // The calendar pops up as a window of its own whose parent is the box.
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w == m_edit)
+            return true;
+    return false;
+}
+
+bool TDateTimeTyping::ActingKey(const QKeyEvent *key) const
+{
+    const int k = key->key();
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (k) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_F1: // the help, which reads no field
+    case Qt::Key_unknown:
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_F4: // the box's calendar
+        return mods != Qt::NoModifier;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return false; // with Ctrl they empty the box
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // The box's steps, and its calendar with Alt.
+        return (mods & Qt::ControlModifier) != 0;
+    default:
+        break;
+    }
+    // A command of the program may claim any key with Ctrl, Alt or Meta before the box does, even one
+    // the box would take itself (Ctrl+A); copying only reads the box.
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return !key->matches(QKeySequence::Copy);
+    // Whatever the box takes as typing or editing it keeps; any other key acts beyond it.
+    QKeyEvent probe(QEvent::ShortcutOverride, k, key->modifiers(), key->text());
+    probe.ignore();
+    static_cast<QObject *>(m_edit)->event(&probe);
+    return !probe.isAccepted();
 }
 
 QString TDateTimeTyping::TypedText(int year, int month, int day) const
@@ -342,6 +667,14 @@ QString TDateTimeTyping::TypedText(int year, int month, int day) const
 
 bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *line = qobject_cast<QLineEdit *>(watched)) {
+        // The box shows its own text again whenever it sets its value, even the same one: what was
+        // refused stays shown while the box has the focus.
+        if (event->type() == QEvent::Paint && m_refused && m_edit->hasFocus() &&
+            line->text() != m_refusedText)
+            ShowRefused();
+        return false;
+    }
     if (watched != m_edit) {
         // The calendar pops up on the current month when there is no date to show.
         if (event->type() == QEvent::Show && IsEmpty())
@@ -351,28 +684,52 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
             }
         return false;
     }
+    // The box being destroyed (no longer a date box) loses its focus as it goes: nothing to complete.
+    if (!qobject_cast<QDateTimeEdit *>(watched))
+        return false;
     switch (event->type()) {
     case QEvent::FocusIn:
+        if (m_refused) {
+            // The box puts its own text in as it takes the focus; what was refused is shown again
+            // over it.
+            m_edit->removeEventFilter(this);
+            QCoreApplication::sendEvent(m_edit, event);
+            m_edit->installEventFilter(this);
+            ShowRefused();
+            return true;
+        }
         ForgetTyping();
         break;
     case QEvent::FocusOut: {
+        if (!m_typing)
+            break;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         QString typed;
-        if (!Finish(&typed)) {
-            // The focus went elsewhere (a click, a shortcut): the box shows its earlier value before
-            // anyone reads it, then takes the focus back and tells why.
-            const QString text = typed;
-            Refuse(QString());
-            QTimer::singleShot(0, this, [this, text] {
-                if (!m_edit->isVisible())
-                    return; // the box went with its window
-                m_edit->setFocus(Qt::OtherFocusReason);
-                if (auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
-                    line->selectAll();
-                Tell(text);
-            });
+        if (Finish(&typed))
+            break;
+        if (reason == Qt::PopupFocusReason) {
+            // The box's calendar or menu: what was typed gives way to what is chosen there.
+            Abandon();
+            break;
         }
+        // Whoever reads the box as it loses the focus reads its value from before.
+        Refuse(typed);
+        if (reason == Qt::ActiveWindowFocusReason)
+            break; // another window in front (the message itself): the box comes back as it was
+        // The focus went elsewhere (a click, a program's own move): the box takes it back and tells.
+        if (reason == Qt::MouseFocusReason)
+            if (TDateTypingGuard *guard = TDateTypingGuard::Instance())
+                guard->lostAtPress = this;
+        TellLater(typed);
         break;
     }
+    case QEvent::Wheel:
+        // The box steps the date it shows: what was typed gives way to it.
+        if (m_typing && !m_edit->isReadOnly()) {
+            ResumeTyping();
+            ForgetTyping();
+        }
+        break;
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Tab leaves the box as it leaves every other field, rather than walking its parts.
@@ -380,6 +737,9 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                           (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
         if ((back || key->key() == Qt::Key_Tab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // A date the month does not have keeps the box: no one after this sees the key.
+            if (Hold(true))
+                return true;
             if (IsEmpty()) {
                 // The other watchers of the box (a window's own entry order) see the key first; the
                 // box itself would only walk its hidden parts, so the field is left here if still held.
@@ -394,23 +754,45 @@ bool TDateTimeTyping::eventFilter(QObject *watched, QEvent *event)
                     LeaveEmpty(!back);
                 return true;
             }
-            // A date the month does not have keeps the box: no one after this sees the key.
-            if (!Commit())
-                return true;
             m_edit->setCurrentSectionIndex(back ? 0 : m_edit->sectionCount() - 1);
         }
         if (m_edit->isReadOnly())
             break;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (!Commit())
-                return true;
-            break;
-        }
         if (key->key() == Qt::Key_Escape) {
             // What was typed is abandoned with whatever Escape does in the window.
-            if (m_typing)
-                Refuse(QString());
+            Abandon();
             break;
+        }
+        if (m_typing && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                         key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            // The box steps the date it shows: what was typed gives way to it.
+            ResumeTyping();
+            ForgetTyping();
+            break;
+        }
+        if (m_refused) {
+            // What was refused stays shown while the operator moves along it.
+            auto *line = m_edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+            const int k = key->key();
+            if (line && (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Home || k == Qt::Key_End) &&
+                !(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+                QKeyEvent copy(key->type(), k, key->modifiers(), key->text());
+                QCoreApplication::sendEvent(line, &copy);
+                return true;
+            }
+            // Typed on over what was refused: digits over all of it start anew, Delete empties the box;
+            // else the typing goes on from the date shown for it.
+            const bool all = AllSelected();
+            const QString text = key->text();
+            const bool digit = text.size() == 1 && text.at(0).isDigit();
+            const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+            const bool edits = erase || (text.size() == 1 && text.at(0).isPrint());
+            if (erase && (all || key->modifiers() & Qt::ControlModifier) && m_mayBeEmpty) {
+                Clear();
+                return true;
+            }
+            if (edits && !(all && (digit || text == QStringLiteral("."))))
+                ResumeTyping();
         }
         const bool empty = IsEmpty();
         const bool all = AllSelected();
@@ -563,8 +945,10 @@ void TDateTimeTyping::ShowTypedDate(int year)
     const int day = std::clamp(m_typedDay >= 0 ? m_typedDay : shown.day(), 1, days);
     const QDate date = std::clamp(QDate(year, month, day),
                                   m_edit->minimumDate().addDays(m_mayBeEmpty ? 1 : 0), m_edit->maximumDate());
-    if (date != shown)
+    if (date != shown) {
+        const QSignalBlocker quiet(m_edit); // a stand-in until the value is complete
         m_edit->setDate(date);
+    }
 }
 
 bool TDateTimeTyping::LeaveEmpty(bool forward)

@@ -2,14 +2,22 @@
 #include "platform/dataset/widgets/date_typing.h"
 #include "support/widget_probe.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tnk::dataset;
 using tnk::test::KeyClick;
@@ -183,19 +191,18 @@ TEST_F(DateTyping, ADateTheMonthDoesNotHaveIsRefusedAndTheBoxKeepsTheFocus)
         KeyClick(edit, c.leaving);
         EXPECT_EQ(told, QStringList{c.told});
         EXPECT_TRUE(edit->hasFocus());
-        // Nothing stored, and the box shows what it held before.
+        // Nothing stored: the box holds its value from before and shows what was typed, to be typed
+        // again.
         const TField &start = events.FieldByName("START");
         if (c.startsEmpty)
             EXPECT_TRUE(start.IsNull()) << start.AsString().toStdString();
         else
             EXPECT_EQ(start.AsDateTime(), stored);
-        EXPECT_EQ(edit->text().trimmed().isEmpty(), c.startsEmpty) << edit->text().toStdString();
-        // The date typed again right is taken.
+        EXPECT_EQ(TDateTimeTyping::Of(edit)->DateTime().isValid(), !c.startsEmpty);
+        EXPECT_EQ(edit->text(), c.told);
+        // The date typed again right over what was refused, which stands selected, is taken.
         told.clear();
-        TypeAndLeave(edit, c.kind == Box::DateTime ? "\x01"
-                                                     "150320241430"
-                                                   : "\x01"
-                                                     "15032024");
+        TypeAndLeave(edit, c.kind == Box::DateTime ? "150320241430" : "15032024");
         EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
         EXPECT_EQ(start.AsDateTime().date(), QDate(2024, 3, 15));
         ClearWindow();
@@ -217,14 +224,117 @@ TEST_F(DateTyping, AnImpossibleDateLeftByAClickOrASaveIsRefusedToo)
     QCoreApplication::processEvents(); // the box's answer comes once the click is done
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(told, QStringList{"31.2.2024"});
+    EXPECT_EQ(edit->text(), "31.2.2024");
     // Saved from the keyboard while still typing: the field keeps its date.
     told.clear();
-    TypeInto(edit, "\x01"
-                   "31062024");
+    TypeInto(edit, "31062024");
     binder.UpdateRecord();
     EXPECT_EQ(told, QStringList{"31.6.2024"});
     EXPECT_EQ(events.FieldByName("START").AsDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 15)));
     EXPECT_TRUE(edit->hasFocus());
+    events.Cancel();
+}
+
+// Whatever would act on a box with a date typed into it acts on that date, with one click or key; when
+// what was typed is no date it does not act at all: the operator is told, the box keeps the focus and
+// what was typed, and the field keeps its value.
+TEST_F(DateTyping, AnImpossibleDateStopsWhatWouldActOnItAndALegalOneActsAtOnce)
+{
+    const QDateTime stored(QDate(2024, 5, 1), QTime(10, 15));
+    events.MoveTo(1);
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new QDateEdit;
+    edit->setDisplayFormat("dd.MM.yyyy");
+    auto *save = new QPushButton("Save");
+    save->setDefault(true);
+    auto *tool = new QToolButton;
+    tool->setFocusPolicy(Qt::NoFocus);
+    auto *check = new QCheckBox("Check");
+    for (QWidget *w : std::initializer_list<QWidget *>{edit, save, tool, check})
+        layout->addWidget(w);
+    // The date in the box each time something acted.
+    QList<QDate> acted;
+    const auto act = [&] { acted << ShownDate(edit); };
+    QObject::connect(save, &QPushButton::clicked, act);
+    QObject::connect(tool, &QToolButton::clicked, act);
+    QObject::connect(check, &QCheckBox::toggled, act);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_S)}) {
+        auto *action = new QAction(&dialog);
+        action->setShortcut(keys);
+        dialog.addAction(action);
+        QObject::connect(action, &QAction::triggered, act);
+    }
+    TDataBinder binder(&events);
+    binder.BindDateTime(edit, "START");
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } ways[] = {
+        {"a click on a button", [&] { QTest::mouseClick(save, Qt::LeftButton); }},
+        {"a click on a button that takes no focus", [&] { QTest::mouseClick(tool, Qt::LeftButton); }},
+        {"a click on a check box",
+         [&] { QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2)); }},
+        // As the mouse gives it: to the window first, which hands it to the widget under it.
+        {"a press the window takes",
+         [&] {
+             QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {},
+                               save->mapTo(&dialog, save->rect().center()));
+         }},
+        {"Return, for the default button", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"a function key of the window", [&] { QTest::keyClick(edit, Qt::Key_F5); }},
+        {"a menu's key", [&] { QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        events.Cancel();
+        binder.Refresh();
+        told.clear();
+        acted.clear();
+        TypeInto(edit, "\x01"
+                       "31022024");
+        way.act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }));
+        EXPECT_EQ(told, QStringList{"31.02.2024"});
+        EXPECT_TRUE(acted.isEmpty()) << acted.constFirst().toString().toStdString();
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->text(), "31.02.2024");
+        EXPECT_EQ(events.FieldByName("START").AsDateTime(), stored);
+        // Typed again right, with a year of two digits: one click or key acts on it.
+        told.clear();
+        TypeInto(edit, "150324");
+        way.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(acted, QList<QDate>{QDate(2024, 3, 15)});
+        EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    }
+    // "." for today and an emptied box act at once as well.
+    for (const auto &[keys, date] :
+         {std::pair{QString("\x01."), QDate::currentDate()}, std::pair{QString("\x01\x7f"), QDate()}}) {
+        SCOPED_TRACE(keys.toStdString());
+        acted.clear();
+        TypeInto(edit, keys);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(acted, QList<QDate>{date});
+    }
+    // What was refused given up with Escape: the box holds and shows its date from before, and the
+    // window does with Escape what it does.
+    TypeInto(edit, "\x01"
+                   "150324");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    TypeInto(edit, "31022024");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    told.clear();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), "15.03.2024");
+    EXPECT_EQ(ShownDate(edit), QDate(2024, 3, 15));
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    EXPECT_FALSE(dialog.isVisible());
     events.Cancel();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/settings_file.h"
 #include "core/outside/internet_status.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "platform/shell/desktop_open.h"
 #include "qsl/ui/lotw_operations_window.h"
 #include "qsl/ui/lotw_value_dialog.h"
@@ -636,6 +637,72 @@ TEST_F(LotwWindow, TheReportsAreAskedFromTheSinceDatesTypedWithTwoDigitYears)
     EXPECT_TRUE(asked(0).contains("qso_qsorxsince=2024-03-05")) << asked(0).toStdString();
     EXPECT_TRUE(asked(0).contains("12:30:00")) << asked(0).toStdString();
     EXPECT_TRUE(asked(1).contains("qso_qslsince=1999-01-01")) << asked(1).toStdString();
+}
+
+// A date the month does not have typed and "Execute Step" clicked at once: the step does not run (no
+// export of every QSO, no request to LoTW for everything), the operator is told, and the box keeps the
+// focus and what was typed. Typed again right, one click runs the step with that date.
+TEST_F(LotwWindow, AnImpossibleDateKeepsTheStepFromRunningAndALegalOneRunsItAtOnce)
+{
+    const TrustedTestServer trusted;
+    LoopbackService service("server");
+    service.answer = [](const HttpRequest &) { return ReportPage(0); };
+    SettingsIni().WriteString("LOTW", "Host", QStringLiteral("localhost:%1").arg(service.Port()));
+    Helper().SaveWebLogin("DL1ABC", "pw");
+    AddQso("DL1AA", "20240304", "120000");
+    AddQso("DL2BB", "20240306", "120000");
+    InternetStatus().State = 1;
+    QStringList told;
+    tnk::dataset::DateTypingEnvironment().ShowInvalidDate = [&](QWidget *, const QString &typed) {
+        told << typed;
+    };
+    ProgramValues().ShortDateFormatCopy = "dd.MM.yyyy";
+    Open();
+    ProgramValues().ShortDateFormatCopy.clear();
+    const QString exportKey = "HOMEQTH2_" + QDate::currentDate().toString("yyyyMMdd");
+    auto *execute = Child<QPushButton>("ExecuteButton");
+
+    auto *from = Child<QDateEdit>("FromDateEdit");
+    tnk::test::TypeInto(from, "31022024");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{"31.02.2024"});
+    EXPECT_TRUE(from->hasFocus());
+    EXPECT_EQ(from->text(), "31.02.2024");
+    EXPECT_FALSE(form->StepRunning());
+    EXPECT_TRUE(WorkFile(exportKey).isEmpty()) << WorkFile(exportKey).toStdString();
+    told.clear();
+    tnk::test::TypeInto(from, "05.03.24");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !form->StepRunning(); }));
+    const QByteArray exported = WorkFile(exportKey);
+    EXPECT_TRUE(exported.contains("DL2BB")) << exported.toStdString();
+    EXPECT_FALSE(exported.contains("DL1AA")) << exported.toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+
+    ClickStep(2);
+    auto *since = Child<QDateTimeEdit>("QsosSinceEdit");
+    tnk::test::TypeInto(since, "\x01"
+                               "310220241200");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{"31.02.2024 12:00:00"});
+    EXPECT_TRUE(since->hasFocus());
+    EXPECT_EQ(since->text(), "31.02.2024 12:00:00");
+    EXPECT_FALSE(Helper().WebBusy);
+    EXPECT_TRUE(service.requests.empty());
+    told.clear();
+    // Typed over what was refused, which stands selected.
+    tnk::test::TypeInto(since, "050324 1230");
+    QTest::mouseClick(execute, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Helper().WebStateNow == TLOTWHelper::WebFinished && !Helper().WebBusy; }));
+    ASSERT_FALSE(service.requests.empty());
+    const QString asked =
+        QUrl::fromPercentEncoding(QUrl::fromPercentEncoding(service.requests[0].Target).toUtf8());
+    EXPECT_TRUE(asked.contains("qso_qsorxsince=2024-03-05")) << asked.toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+    tnk::dataset::DateTypingEnvironment() = {};
 }
 
 TEST_F(LotwWindow, ScreenshotOfTheProcessingPage)

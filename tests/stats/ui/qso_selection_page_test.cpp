@@ -3,6 +3,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "country/band_list.h"
 #include "country/mode_list.h"
+#include "platform/dataset/widgets/date_typing.h"
 #include "qso/qso_entry_services.h"
 #include "stats/ui/qso_selection_page.h"
 #include "support/widget_probe.h"
@@ -14,7 +15,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -138,6 +142,53 @@ TEST_F(QsoSelectionPage, DatesTypedFromEmptyReachTheSelection)
         EXPECT_EQ(Value(values, "FromDate"), c.from);
         EXPECT_EQ(Value(values, "ToDate"), c.to);
     }
+}
+
+// An impossible date typed into "Datum von:" and the page turned at once (a click on "Weiter", Return,
+// the button's key): the page stays, says why, and keeps what was typed; typed again right, one click
+// turns the page with the date in the selection.
+TEST_F(QsoSelectionPage, AnImpossibleDateKeepsThePageAndALegalOneTurnsItAtOnce)
+{
+    QStringList told;
+    tnk::dataset::DateTypingEnvironment().ShowInvalidDate = [&](QWidget *, const QString &typed) {
+        told << typed;
+    };
+    const struct {
+        const char *what;
+        std::function<void(QDialog &, QDateEdit *)> turn;
+    } ways[] = {
+        {"a click on Weiter",
+         [](QDialog &dialog, QDateEdit *) {
+             QTest::mouseClick(control<QPushButton>(&dialog, "FwdBtn"), Qt::LeftButton);
+         }},
+        {"Return", [](QDialog &, QDateEdit *from) { QTest::keyClick(from, Qt::Key_Return); }},
+        {"Alt+W", [](QDialog &, QDateEdit *from) { QTest::keyClick(from, Qt::Key_W, Qt::AltModifier); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        told.clear();
+        QStringList values;
+        onModal = [&](QDialog &dialog) {
+            auto *from = control<QDateEdit>(&dialog, "FromDate");
+            tnk::test::TypeInto(from, "31062024");
+            way.turn(dialog, from);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }));
+            EXPECT_EQ(told, QStringList{"31.06.2024"});
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(from->hasFocus());
+            EXPECT_EQ(from->text(), "31.06.2024");
+            told.clear();
+            tnk::test::TypeInto(from, "150324");
+            way.turn(dialog, from);
+            // The button's key presses it as a click of the mouse does, for a moment.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+            EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
+            return dialog.result();
+        };
+        RunQSOSelectionWizard(values, QString(), QString());
+        EXPECT_EQ(Value(values, "FromDate"), "15.03.2024");
+    }
+    tnk::dataset::DateTypingEnvironment() = {};
 }
 
 TEST_F(QsoSelectionPage, CancelKeepsTheStoreAndBackAppliesIt)
