@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,6 +42,16 @@ const QMdiSubWindow *FrameOf(const QWidget *widget)
         if (auto *frame = qobject_cast<const QMdiSubWindow *>(w))
             return frame;
     return nullptr;
+}
+
+// Whether the field is in a window of the main window other than the one in front: a box closed over
+// that one gives the focus back to it, not to a window behind it.
+bool BehindAnother(const QWidget *field)
+{
+    const QMdiSubWindow *frame = FrameOf(field);
+    const QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+    const QMdiSubWindow *front = area ? area->currentSubWindow() : nullptr;
+    return front && front != frame;
 }
 
 // Where Qt puts the focus of a window that has no field to give it to: the window or its frame, or the
@@ -139,7 +150,7 @@ private:
             return;
         QWidget *target = nullptr;
         for (const QPointer<QWidget> &field : std::as_const(m_fields)) {
-            if (!CanTake(field) || (closed && Inside(field, closed)))
+            if (!CanTake(field) || (closed && Inside(field, closed)) || BehindAnother(field))
                 continue;
             target = field;
             break;
