@@ -4,9 +4,9 @@
 // completes without an error; the log then holds the tables it had and those the operation makes; the
 // view reads on to its last row, no QSO lost or shown twice.
 //
-// The operations are the program's files that change the log's schema or attach to its connection
-// (found in the sources, as the window catalogue finds its windows): a file added later without its
-// operation here fails the table's own check.
+// Every file of the program that changes the log's schema or attaches to its connection (found in the
+// sources, as the window catalogue finds its windows) has its operation in the table: a file added later
+// without one fails the table's own check.
 
 #include "program_fixture.h"
 #include "window_catalogue_fixture.h"
@@ -15,10 +15,7 @@
 #include "convert/merge_db.h"
 #include "core/base/program_environment.h"
 #include "core/base/settings_file.h"
-#include "core/base/translate.h"
 #include "core/db/data_module.h"
-#include "core/maintenance/callbook_upkeep.h"
-#include "core/maintenance/db_backup.h"
 #include "core/shell/main_window.h"
 #include "core/shell/menu_targets.h"
 #include "core/shell/startup.h"
@@ -34,7 +31,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
@@ -44,9 +40,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
