@@ -25,19 +25,39 @@ TMsgBox::StandardButton Box(QWidget *parent, TMsgBox::Icon icon, const QString &
     return ShowMessageBox(parent, {icon, QString(), text, buttons, defaultButton});
 }
 
+const QString kWriteTestTable = QStringLiteral("TNK_WriteTest");
+
 // A replica (or a file we may not change) refuses schema changes. A scratch table, not a column of
 // Version: the engine re-checks every view when a column is dropped, and a view over a table that is
-// not linked yet would leave the column behind.
+// not linked yet would leave the column behind. The test runs inside a savepoint that a failure takes
+// back, so that the table never stays in the log; one an earlier run left there goes first.
 bool LogIsWritable(TZDQ_ADOConnection &connection)
 {
+    tnk::jet::Connection &jet = connection.Jet();
     try {
-        connection.Execute(QStringLiteral("CREATE TABLE TNK_WriteTest (Test SmallInt)"));
-        connection.Execute(QStringLiteral("DROP TABLE TNK_WriteTest"));
-        return true;
+        if (jet.tableExists(kWriteTestTable))
+            connection.Execute(QStringLiteral("DROP TABLE ") + kWriteTestTable);
+        jet.executeNative(QStringLiteral("SAVEPOINT tnk_write_test"));
     } catch (const std::exception &e) {
         qCWarning(lcCoreDb) << "LogIsWritable:" << e.what();
         return false;
     }
+    try {
+        connection.Execute(QStringLiteral("CREATE TABLE ") + kWriteTestTable +
+                           QStringLiteral(" (Test SmallInt)"));
+        connection.Execute(QStringLiteral("DROP TABLE ") + kWriteTestTable);
+        jet.executeNative(QStringLiteral("RELEASE tnk_write_test"));
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "LogIsWritable:" << e.what();
+    }
+    try {
+        jet.executeNative(QStringLiteral("ROLLBACK TO tnk_write_test"));
+        jet.executeNative(QStringLiteral("RELEASE tnk_write_test"));
+    } catch (const std::exception &e) {
+        qCWarning(lcCoreDb) << "LogIsWritable: the test could not be taken back:" << e.what();
+    }
+    return false;
 }
 
 // The count of the last sort; inserts the row ("0") when missing. -1 when unknown.

@@ -136,6 +136,19 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
     GetConnectionTableNames(NewDB.get(), existing);
     tnk::jet::Connection &log = m_log.Jet();
     log.attach(fileName, kNewDBSchema);
+    // The new file leaves the log connection on every way out, so that the next creation can attach
+    // its own.
+    struct Detach {
+        tnk::jet::Connection &log;
+        ~Detach()
+        {
+            try {
+                log.detach(kNewDBSchema);
+            } catch (const std::exception &error) {
+                qCWarning(lcCoreMaintenance) << "the new log database stays attached:" << error.what();
+            }
+        }
+    } detach{log};
     static const QRegularExpression createHead(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"(?:[^\"]|\"\")+\"|\\[[^\\]]+\\]|`[^`]+`|[^\\s(]+)\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
@@ -185,7 +198,6 @@ void TDBCreateSQL::CopyTables(const QString &fileName, const QStringList &tables
             break;
         }
     }
-    log.detach(kNewDBSchema);
 }
 
 bool TDBCreateSQL::CreateWithTables(const QString &fileName, const QStringList &tables, QWidget *parent)

@@ -7,6 +7,7 @@
 #include "platform/jet/logging.h"
 #include "platform/jet/translator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <map>
 
@@ -338,14 +340,80 @@ std::vector<Query *> &pausedReaders()
     return readers;
 }
 
+// A cell of a row read ahead: its kind, then 8 bytes of an integer or a real, or the length (4 bytes)
+// and the bytes of a text or blob.
+void appendCell(QByteArray &out, const Query::RawCell &cell)
+{
+    out.append(char(cell.kind));
+    switch (cell.kind) {
+    case Query::RawKind::Integer:
+        out.append(reinterpret_cast<const char *>(&cell.integer), sizeof cell.integer);
+        break;
+    case Query::RawKind::Real:
+        out.append(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
+        break;
+    case Query::RawKind::Text:
+    case Query::RawKind::Blob: {
+        const quint32 size = quint32(cell.bytes.size());
+        out.append(reinterpret_cast<const char *>(&size), sizeof size);
+        out.append(cell.bytes.data(), cell.bytes.size());
+        break;
+    }
+    case Query::RawKind::Null:
+        break;
+    }
+}
+
+// Reads the row at `at` into row (its bytes stay in data); where the next row begins.
+qsizetype decodeRow(const QByteArray &data, qsizetype at, int columns, std::vector<Query::RawCell> &row)
+{
+    row.assign(size_t(columns), {});
+    const char *p = data.constData();
+    for (Query::RawCell &cell : row) {
+        cell.kind = Query::RawKind(p[at++]);
+        switch (cell.kind) {
+        case Query::RawKind::Integer:
+            std::memcpy(&cell.integer, p + at, sizeof cell.integer);
+            at += qsizetype(sizeof cell.integer);
+            break;
+        case Query::RawKind::Real:
+            std::memcpy(&cell.real, p + at, sizeof cell.real);
+            at += qsizetype(sizeof cell.real);
+            break;
+        case Query::RawKind::Text:
+        case Query::RawKind::Blob: {
+            quint32 size = 0;
+            std::memcpy(&size, p + at, sizeof size);
+            at += qsizetype(sizeof size);
+            cell.bytes = QByteArrayView(p + at, qsizetype(size));
+            at += qsizetype(size);
+            break;
+        }
+        case Query::RawKind::Null:
+            break;
+        }
+    }
+    return at;
+}
+
 } // namespace
+
+ReadAheadLimit &readAheadLimit()
+{
+    // A million keys of a view's order fit; of whole rows of QSOs, some 40,000.
+    static ReadAheadLimit limit{qint64(16) << 20, 250};
+    return limit;
+}
 
 Query::Query(Query &&other) noexcept
     : m_statement(std::move(other.m_statement)), m_cache(other.m_cache), m_sql(std::move(other.m_sql)),
       m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)), m_current(other.m_current),
       m_forgotten(other.m_forgotten), m_keepRows(other.m_keepRows), m_done(other.m_done),
-      m_onRow(other.m_onRow), m_ahead(other.m_ahead), m_aheadRows(std::move(other.m_aheadRows)),
-      m_aheadAt(other.m_aheadAt), m_aheadError(std::move(other.m_aheadError))
+      m_onRow(other.m_onRow), m_produced(other.m_produced), m_ahead(other.m_ahead),
+      m_aheadData(std::move(other.m_aheadData)), m_aheadNext(other.m_aheadNext),
+      m_aheadRow(std::move(other.m_aheadRow)), m_aheadError(std::move(other.m_aheadError)),
+      m_resumePending(other.m_resumePending), m_resumeAt(other.m_resumeAt),
+      m_resumeRow(std::move(other.m_resumeRow))
 {
     if (other.m_tracked) {
         other.untrack();
@@ -354,6 +422,7 @@ Query::Query(Query &&other) noexcept
     other.m_cache = nullptr;
     other.m_done = true;
     other.m_ahead = false;
+    other.m_resumePending = false;
 }
 
 Query &Query::operator=(Query &&other) noexcept
@@ -370,10 +439,15 @@ Query &Query::operator=(Query &&other) noexcept
         m_keepRows = other.m_keepRows;
         m_done = other.m_done;
         m_onRow = other.m_onRow;
+        m_produced = other.m_produced;
         m_ahead = other.m_ahead;
-        m_aheadRows = std::move(other.m_aheadRows);
-        m_aheadAt = other.m_aheadAt;
+        m_aheadData = std::move(other.m_aheadData);
+        m_aheadNext = other.m_aheadNext;
+        m_aheadRow = std::move(other.m_aheadRow);
         m_aheadError = std::move(other.m_aheadError);
+        m_resumePending = other.m_resumePending;
+        m_resumeAt = other.m_resumeAt;
+        m_resumeRow = std::move(other.m_resumeRow);
         if (other.m_tracked) {
             other.untrack();
             track();
@@ -381,6 +455,7 @@ Query &Query::operator=(Query &&other) noexcept
         other.m_cache = nullptr;
         other.m_done = true;
         other.m_ahead = false;
+        other.m_resumePending = false;
     }
     return *this;
 }
@@ -411,6 +486,7 @@ void Query::release()
 {
     untrack();
     m_onRow = false;
+    m_resumePending = false;
     if (m_statement) {
         if (m_cache)
             m_cache->give(std::move(m_statement));
@@ -430,20 +506,43 @@ int Query::step()
     const int rc = sqlite3_step(m_statement->stmt);
     m_stepping = false;
     m_onRow = rc == SQLITE_ROW;
+    if (m_onRow)
+        ++m_produced;
     return rc;
+}
+
+bool Query::moveOn()
+{
+    if (m_ahead) {
+        if (nextAhead())
+            return true;
+        m_ahead = false;
+        m_aheadData.clear();
+        m_aheadRow.clear();
+        m_aheadNext = 0;
+        if (m_aheadError) {
+            m_done = true;
+            std::rethrow_exception(std::exchange(m_aheadError, nullptr));
+        }
+        if (!m_resumePending) {
+            m_done = true;
+            return false;
+        }
+        resume();
+    }
+    if (m_done || !m_statement)
+        return false;
+    if (const int rc = step(); rc != SQLITE_ROW) {
+        finish(rc);
+        return false;
+    }
+    return true;
 }
 
 bool Query::next()
 {
-    if (m_ahead) {
-        if (!nextAhead())
-            return false;
-    } else if (m_done || !m_statement) {
+    if (!moveOn())
         return false;
-    } else if (const int rc = step(); rc != SQLITE_ROW) {
-        finish(rc);
-        return false;
-    }
     QVariantList row;
     row.reserve(int(m_columns.size()));
     for (int i = 0; i < int(m_columns.size()); ++i)
@@ -459,28 +558,15 @@ bool Query::next()
 
 bool Query::advance()
 {
-    if (m_ahead)
-        return nextAhead();
-    if (m_done || !m_statement)
-        return false;
-    const int rc = step();
-    if (rc == SQLITE_ROW)
-        return true;
-    finish(rc);
-    return false;
+    return moveOn();
 }
 
 bool Query::nextAhead()
 {
-    if (++m_aheadAt < int(m_aheadRows.size()))
-        return true;
-    m_ahead = false;
-    m_aheadRows.clear();
-    m_aheadAt = -1;
-    m_done = true;
-    if (m_aheadError)
-        std::rethrow_exception(std::exchange(m_aheadError, nullptr));
-    return false;
+    if (m_aheadNext >= m_aheadData.size())
+        return false;
+    m_aheadNext = decodeRow(m_aheadData, m_aheadNext, columnCount(), m_aheadRow);
+    return true;
 }
 
 bool Query::letGo()
@@ -492,36 +578,111 @@ bool Query::letGo()
     // Never stepped, or its connection inside a statement that lets the program run meanwhile.
     if (!sqlite3_stmt_busy(stmt) || isHeld(db))
         return false;
-    const auto rowOf = [&] {
-        std::vector<AheadCell> row(m_columns.size());
-        for (int i = 0; i < int(row.size()); ++i) {
-            const RawCell cell = rawCell(i);
-            row[size_t(i)] = {cell.kind, cell.integer, cell.real, cell.bytes.toByteArray()};
+    const ReadAheadLimit limit = readAheadLimit();
+    QByteArray data;
+    qsizetype lastRow = -1; // where the last row the statement gave begins in data
+    const auto keepRow = [&] {
+        lastRow = data.size();
+        for (int i = 0; i < columnCount(); ++i)
+            appendCell(data, rawCell(i));
+    };
+    // The row reached stays readable: a reader may write between reading its rows.
+    const bool onRow = m_onRow;
+    if (onRow)
+        keepRow();
+    QElapsedTimer clock;
+    clock.start();
+    int rc = SQLITE_ROW;
+    bool cut = false;
+    m_stepping = true;
+    for (qint64 rows = 0;; ++rows) {
+        if (data.size() >= limit.bytes || (rows % 64 == 0 && clock.elapsed() >= limit.milliseconds)) {
+            cut = true;
+            break;
         }
+        if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
+            break;
+        ++m_produced;
+        keepRow();
+    }
+    m_stepping = false;
+    if (cut) {
+        // The statement starts again after these rows when the reader gets there; reset, it holds
+        // nothing and keeps its values.
+        m_resumeRow = lastRow >= 0 ? data.mid(lastRow) : QByteArray();
+        m_resumeAt = m_produced;
+        sqlite3_reset(stmt);
+        untrack();
+        m_onRow = false;
+        m_resumePending = true;
+    } else {
+        if (rc != SQLITE_DONE) {
+            try {
+                throwEngineError(db, m_sql, rc);
+            } catch (...) {
+                m_aheadError = std::current_exception();
+            }
+        }
+        release();
+    }
+    m_ahead = true;
+    m_aheadData = std::move(data);
+    m_aheadNext = 0;
+    m_aheadRow.clear();
+    if (onRow)
+        nextAhead();
+    return true;
+}
+
+void Query::resume()
+{
+    m_resumePending = false;
+    const qint64 at = std::exchange(m_resumeAt, 0);
+    const QByteArray wanted = std::exchange(m_resumeRow, QByteArray());
+    sqlite3_stmt *stmt = m_statement->stmt;
+    track();
+    m_produced = 0;
+    if (at == 0)
+        return;
+    const auto current = [&] {
+        QByteArray row;
+        for (int i = 0; i < columnCount(); ++i)
+            appendCell(row, rawCell(i));
         return row;
     };
-    std::vector<std::vector<AheadCell>> rows;
-    // The row reached stays readable: a reader may write between reading its rows.
-    if (m_onRow)
-        rows.push_back(rowOf());
+    const auto restart = [&] {
+        sqlite3_reset(stmt);
+        m_onRow = false;
+        m_produced = 0;
+    };
     int rc = SQLITE_ROW;
-    m_stepping = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rows.push_back(rowOf());
-    m_stepping = false;
-    if (rc != SQLITE_DONE) {
-        try {
-            throwEngineError(db, m_sql, rc);
-        } catch (...) {
-            m_aheadError = std::current_exception();
-        }
+    while (m_produced < at && (rc = step()) == SQLITE_ROW) {
     }
-    const bool onRow = m_onRow;
-    release();
-    m_ahead = true;
-    m_aheadRows = std::move(rows);
-    m_aheadAt = onRow ? 0 : -1;
-    return true;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        finish(rc);
+    if (sqlite3_column_count(stmt) != columnCount()) {
+        m_done = true;
+        release();
+        throw DbError(QStringLiteral("The columns of the statement changed while it was read"), m_sql);
+    }
+    if (rc == SQLITE_ROW && (wanted.isEmpty() || current() == wanted))
+        return;
+    // The result changed meanwhile: the rows go on after the row read last, where it now stands.
+    restart();
+    if (!wanted.isEmpty()) {
+        while ((rc = step()) == SQLITE_ROW)
+            if (current() == wanted)
+                return;
+        if (rc != SQLITE_DONE)
+            finish(rc);
+        restart();
+    }
+    // That row is gone: the rows go on at the same place.
+    qCWarning(lcJet) << "the rows of a paused statement changed; it reads on at row" << at << ":" << m_sql;
+    while (m_produced < at && (rc = step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_ROW)
+        finish(rc);
 }
 
 int Query::letGoOfPausedReaders(sqlite3 *waiting)
@@ -535,17 +696,26 @@ int Query::letGoOfPausedReaders(sqlite3 *waiting)
     return count;
 }
 
-const Query::AheadCell *Query::aheadCell(int column) const
+int Query::letGoOfReadersOn(sqlite3 *db)
 {
-    if (!m_ahead || m_aheadAt < 0 || m_aheadAt >= int(m_aheadRows.size()) || column < 0 ||
-        column >= columnCount())
+    int count = 0;
+    const std::vector<Query *> readers = pausedReaders();
+    for (Query *q : readers)
+        if (q->m_statement && sqlite3_db_handle(q->m_statement->stmt) == db && q->letGo())
+            ++count;
+    return count;
+}
+
+const Query::RawCell *Query::aheadCell(int column) const
+{
+    if (!m_ahead || column < 0 || column >= int(m_aheadRow.size()))
         return nullptr;
-    return &m_aheadRows[size_t(m_aheadAt)][size_t(column)];
+    return &m_aheadRow[size_t(column)];
 }
 
 QVariant Query::aheadValue(int column) const
 {
-    const AheadCell *cell = aheadCell(column);
+    const RawCell *cell = aheadCell(column);
     if (!cell)
         return {};
     switch (cell->kind) {
@@ -556,7 +726,7 @@ QVariant Query::aheadValue(int column) const
     case RawKind::Text:
         return QVariant(QString::fromUtf8(cell->bytes));
     case RawKind::Blob:
-        return QVariant(cell->bytes);
+        return QVariant(cell->bytes.toByteArray());
     default:
         return {};
     }
@@ -612,7 +782,7 @@ QByteArrayView RawBytesOf(sqlite3_stmt *stmt, int column, int type)
 Query::RawKind Query::rawKind(int column) const
 {
     if (m_ahead) {
-        const AheadCell *cell = aheadCell(column);
+        const RawCell *cell = aheadCell(column);
         return cell ? cell->kind : RawKind::Null;
     }
     if (!m_statement || column < 0 || column >= columnCount())
@@ -623,11 +793,11 @@ Query::RawKind Query::rawKind(int column) const
 qint64 Query::rawInteger(int column) const
 {
     if (m_ahead) {
-        const AheadCell *cell = aheadCell(column);
+        const RawCell *cell = aheadCell(column);
         return !cell                            ? 0
                : cell->kind == RawKind::Real    ? qint64(cell->real)
                : cell->kind == RawKind::Integer ? cell->integer
-                                                : cell->bytes.toLongLong();
+                                                : cell->bytes.toByteArray().toLongLong();
     }
     return m_statement ? sqlite3_column_int64(m_statement->stmt, column) : 0;
 }
@@ -635,11 +805,11 @@ qint64 Query::rawInteger(int column) const
 double Query::rawReal(int column) const
 {
     if (m_ahead) {
-        const AheadCell *cell = aheadCell(column);
+        const RawCell *cell = aheadCell(column);
         return !cell                            ? 0
                : cell->kind == RawKind::Real    ? cell->real
                : cell->kind == RawKind::Integer ? double(cell->integer)
-                                                : cell->bytes.toDouble();
+                                                : cell->bytes.toByteArray().toDouble();
     }
     return m_statement ? sqlite3_column_double(m_statement->stmt, column) : 0;
 }
@@ -647,8 +817,8 @@ double Query::rawReal(int column) const
 QByteArrayView Query::rawBytes(int column) const
 {
     if (m_ahead) {
-        const AheadCell *cell = aheadCell(column);
-        return cell ? QByteArrayView(cell->bytes) : QByteArrayView();
+        const RawCell *cell = aheadCell(column);
+        return cell ? cell->bytes : QByteArrayView();
     }
     if (!m_statement)
         return {};
@@ -660,8 +830,8 @@ Query::RawCell Query::rawCell(int column) const
 {
     RawCell cell;
     if (m_ahead) {
-        if (const AheadCell *ahead = aheadCell(column))
-            cell = {ahead->kind, ahead->integer, ahead->real, QByteArrayView(ahead->bytes)};
+        if (const RawCell *ahead = aheadCell(column))
+            cell = *ahead;
         return cell;
     }
     if (!m_statement || column < 0 || column >= columnCount())
@@ -818,7 +988,52 @@ struct Connection::Impl {
     static void ensureRegistry(Connection &c, const char *table);
     static QString schemaOf(const Connection &c, const QString &table);
     static void storeQuery(Connection &c, const QString &name, const QString &jetText, bool replace);
+    // Steps a statement to its end; when the engine refuses it for the statements of this connection
+    // paused between rows, they let go and it runs once more. The engine's result.
+    static int runToEnd(Connection &c, sqlite3_stmt *stmt);
+    // Takes a savepoint back and ends it; the paused statements let go first, as the savepoint may
+    // have changed the schema.
+    static void rollbackTo(Connection &c, const char *savepoint);
 };
+
+namespace {
+
+// Whether the engine refused a statement because statements of its own connection are paused between
+// rows: a table or index dropped, a file detached, a compaction, a write on the file as it stood
+// when they began reading.
+bool ownReadersInTheWay(sqlite3 *db, int rc)
+{
+    if ((rc & 0xff) == SQLITE_LOCKED || sqlite3_extended_errcode(db) == SQLITE_BUSY_SNAPSHOT)
+        return true;
+    if ((rc & 0xff) != SQLITE_ERROR)
+        return false;
+    const QByteArray message(sqlite3_errmsg(db));
+    return message.startsWith("cannot VACUUM - SQL statements in progress") ||
+           (message.startsWith("database ") && message.endsWith(" is locked"));
+}
+
+} // namespace
+
+int Connection::Impl::runToEnd(Connection &c, sqlite3_stmt *stmt)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE || !ownReadersInTheWay(c.m_db, rc) || Query::letGoOfReadersOn(c.m_db) == 0)
+        return rc;
+    sqlite3_reset(stmt);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    return rc;
+}
+
+void Connection::Impl::rollbackTo(Connection &c, const char *savepoint)
+{
+    Query::letGoOfReadersOn(c.m_db);
+    const QByteArray name(savepoint);
+    sqlite3_exec(c.m_db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr, nullptr,
+                 nullptr);
+}
 
 std::vector<QVariantList> Connection::Impl::rows(Connection &c, const QString &sql, const Params &params)
 {
@@ -1297,15 +1512,17 @@ void Connection::executeNative(const QString &sqliteSql)
 {
     static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP|ATTACH|DETACH)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rollback(QStringLiteral("^\\s*ROLLBACK\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
     if (ddl.match(sqliteSql).hasMatch()) {
         m_impl->schemaChanged();
         m_cache->clear();
+    } else if (rollback.match(sqliteSql).hasMatch()) {
+        // Taking back a change of the schema breaks off the statements paused on this connection.
+        Query::letGoOfReadersOn(m_db);
     }
     auto s = prepareNative(sqliteSql);
-    int rc;
-    while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
+    if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
         fail({}, sqliteSql);
 }
 
@@ -1370,10 +1587,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
     if (auto s = m_cache->take(jetSql)) {
         const int before = sqlite3_total_changes(m_db);
         bindAll(*s, params);
-        int rc;
-        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
+        if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(m_db);
             std::exception_ptr error;
             try {
@@ -1428,10 +1642,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
         if (translation)
             Impl::setTargets(*this, *s, *translation);
         bindAll(*s, params);
-        int rc;
-        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
+        if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
             fail({}, jetSql);
     };
     switch (tr.kind) {
@@ -1460,8 +1671,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
                     executeNative(QStringLiteral("RELEASE tnk_null_guard"));
             } catch (...) {
                 if (ownTransaction)
-                    sqlite3_exec(m_db, "ROLLBACK TO tnk_null_guard; RELEASE tnk_null_guard", nullptr, nullptr,
-                                 nullptr);
+                    Impl::rollbackTo(*this, "tnk_null_guard");
                 m_impl->schemaChanged();
                 throw;
             }
@@ -1472,10 +1682,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
         if (!ddl.match(tr.sql).hasMatch())
             s->key = jetSql;
         bindAll(*s, params);
-        int rc;
-        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
+        if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
             throwEngineError(m_db, jetSql, sqlite3_extended_errcode(m_db));
         m_cache->give(std::move(s));
         if (ddl.match(tr.sql).hasMatch())
@@ -1555,8 +1762,7 @@ int Connection::execute(const QString &jetSql, const Params &params)
                     executeNative(QStringLiteral("RELEASE tnk_select_into"));
             } catch (...) {
                 if (ownTransaction) {
-                    sqlite3_exec(m_db, "ROLLBACK TO tnk_select_into; RELEASE tnk_select_into", nullptr,
-                                 nullptr, nullptr);
+                    Impl::rollbackTo(*this, "tnk_select_into");
                 }
                 throw;
             }
@@ -2137,10 +2343,16 @@ bool Connection::dropLink(const QString &table)
 void Connection::attach(const QString &fileName, const QString &alias)
 {
     ensureOpen();
+    // An alias left attached by a detach that failed would refuse the attach.
+    if (!Impl::rows(*this,
+                    QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = ?1 COLLATE NOCASE"),
+                    Params::positional({alias}))
+             .empty())
+        detach(alias);
     auto s = prepareNative(QStringLiteral("ATTACH DATABASE ?1 AS ") + sqlName(alias));
     bindAll(*s, Params::positional({fileName}));
     m_impl->schemaChanged();
-    if (sqlite3_step(s->stmt) != SQLITE_DONE)
+    if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
         fail(QStringLiteral("Cannot attach '%1'").arg(fileName));
 }
 
@@ -2209,8 +2421,7 @@ void Connection::Impl::storeQuery(Connection &c, const QString &name, const QStr
             c.executeNative(QStringLiteral("RELEASE tnk_store_query"));
     } catch (...) {
         if (ownTransaction)
-            sqlite3_exec(c.m_db, "ROLLBACK TO tnk_store_query; RELEASE tnk_store_query", nullptr, nullptr,
-                         nullptr);
+            rollbackTo(c, "tnk_store_query");
         throw;
     }
 }
@@ -2320,10 +2531,7 @@ Query Connection::runProcedure(const QString &name, const Params &params)
     m_cache->addUser();
     const int n = sqlite3_column_count(s->stmt);
     if (n == 0) {
-        int rc;
-        while ((rc = sqlite3_step(s->stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
+        if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
             fail({}, text);
         q.m_done = true;
         return q;
@@ -2421,7 +2629,7 @@ void Connection::Impl::rebuildColumn(Connection &c, const AlterColumnParts &p, c
             c.executeNative(QStringLiteral("RELEASE tnk_rebuild"));
     } catch (...) {
         if (ownTransaction)
-            sqlite3_exec(c.m_db, "ROLLBACK TO tnk_rebuild; RELEASE tnk_rebuild", nullptr, nullptr, nullptr);
+            rollbackTo(c, "tnk_rebuild");
         sqlite3_exec(c.m_db, "PRAGMA legacy_alter_table = OFF", nullptr, nullptr, nullptr);
         throw;
     }
@@ -2449,7 +2657,7 @@ void Connection::compactInto(const QString &targetFile)
     m_cache->clear();
     auto s = prepareNative(QStringLiteral("VACUUM main INTO ?1"));
     bindAll(*s, Params::positional({targetFile}));
-    if (sqlite3_step(s->stmt) != SQLITE_DONE)
+    if (Impl::runToEnd(*this, s->stmt) != SQLITE_DONE)
         fail(QStringLiteral("Compacting into '%1'").arg(targetFile));
 }
 

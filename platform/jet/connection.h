@@ -74,9 +74,14 @@ struct ResultColumn {
 // fetchAll() reads the rest. Values: QVariant of qlonglong, double, QString, QByteArray, or null
 // (QVariant() of no type). Dates come as the Jet date number (double); use dateTime() to convert.
 // A Query keeps its statement busy until it is destroyed or fully read; destroy it before closing the
-// connection. Paused between rows, it holds the read lock of the files it reads: when a write of another
-// connection waits for one of them, the rows left are read ahead and the statement is given back, so
-// that a reader left open (a view that reads as it scrolls) never fails a write.
+// connection. Paused between rows, it holds the read lock of the files it reads, and the engine refuses
+// its own connection to drop a table, detach a file, compact or take back a schema change meanwhile.
+// When a write of another connection waits for one of those files, or its own connection needs to be
+// free, the reader lets go: the rows left are read ahead (ReadAheadLimit) and the statement is given
+// back, so that a reader left open (a view that reads as it scrolls) never fails a write. Rows past the
+// limit are read again from the statement's start when the reader gets to them: it skips as many rows
+// as it had, checks that the last of them is the one it had, and seeks that row when the result
+// changed meanwhile.
 class Query {
 public:
     Query(Query &&other) noexcept;
@@ -140,27 +145,26 @@ private:
     // The statement ran out (SQLITE_DONE) or failed: the query is done, its statement given back.
     void finish(int rc);
     int step();
-    // A writer of another connection waits for the file this statement reads: the rows left are read
-    // ahead and the statement is given back with its lock. False when it cannot be now (never stepped,
-    // done, in a step, its connection in a statement's window).
+    // A writer waits for the file this statement reads, or its own connection must be free: the rows
+    // left are read ahead (as far as the limit) and the statement gives back its lock. False when it
+    // cannot be now (never stepped, done, in a step, its connection in a statement's window).
     bool letGo();
     // Lets go of every statement of this thread paused between rows on another connection than the
     // waiting one; the number let go.
     static int letGoOfPausedReaders(sqlite3 *waiting);
-    // Moves on to the next row read ahead; false (and done) after the last.
+    // Lets go of every statement of this thread paused between rows on that connection; the number let go.
+    static int letGoOfReadersOn(sqlite3 *db);
+    // The next row: read ahead, or from the statement (started again where the rows read ahead ended
+    // short of its end); false (and done) after the last.
+    bool moveOn();
     bool nextAhead();
+    // Steps the statement, started again, over the rows it gave before it let go.
+    void resume();
     void track();
     void untrack();
 
-    // A cell of a row read ahead, kept as the engine gave it.
-    struct AheadCell {
-        RawKind kind = RawKind::Null;
-        qint64 integer = 0;
-        double real = 0;
-        QByteArray bytes;
-    };
     QVariant aheadValue(int column) const;
-    const AheadCell *aheadCell(int column) const;
+    const RawCell *aheadCell(int column) const;
 
     std::unique_ptr<CachedStatement> m_statement; // null once every row is read
     StatementCache *m_cache = nullptr;
@@ -174,12 +178,28 @@ private:
     bool m_onRow = false;    // the statement stands on a row
     bool m_stepping = false; // inside the engine's step
     bool m_tracked = false;  // among the statements a waiting writer may let go
-    // Once let go: the row it stood on (first, when it stood on one) and the rows after it.
+    qint64 m_produced = 0;   // rows the statement gave since it (last) started
+    // Once let go: the row it stood on (first, when it stood on one) and the rows after it, each cell
+    // a kind byte and its value (8 bytes, or a length and the bytes of a text or blob).
     bool m_ahead = false;
-    std::vector<std::vector<AheadCell>> m_aheadRows;
-    int m_aheadAt = -1;
+    QByteArray m_aheadData;
+    qsizetype m_aheadNext = 0;       // where the next row read ahead begins
+    std::vector<RawCell> m_aheadRow; // the current row read ahead, its bytes in m_aheadData
     std::exception_ptr m_aheadError; // the failure that ended the reading ahead, met after the rows
+    // The rows read ahead ended at the limit: the statement (reset, its values bound) is started again
+    // after them, over the first m_resumeAt rows, whose last reads as m_resumeRow.
+    bool m_resumePending = false;
+    qint64 m_resumeAt = 0;
+    QByteArray m_resumeRow;
 };
+
+// How far a reader that lets go of its statement reads ahead: the rows read in that time and space are
+// kept, the rest is read from the statement again when the reader gets there.
+struct ReadAheadLimit {
+    qint64 bytes = 0;
+    int milliseconds = 0;
+};
+ReadAheadLimit &readAheadLimit();
 
 // One column of a table as the catalogue reports it.
 struct ColumnInfo {

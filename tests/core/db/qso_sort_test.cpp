@@ -1,3 +1,4 @@
+#include "core/base/settings_file.h"
 #include "core/db/data_module.h"
 #include "core/db/qso_sort.h"
 #include "core/widgets/progress_display.h"
@@ -9,6 +10,8 @@
 #include <QDate>
 #include <QProgressBar>
 #include <QTime>
+
+#include <sqlite3.h>
 
 namespace tnk::test {
 namespace {
@@ -166,6 +169,76 @@ TEST_F(QsoSortTest, AReadOnlyLogIsReportedAndNotSorted)
     EXPECT_EQ(SortLogbookByDateTime(DBForm(), false), TSortResult::NotSorted);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("This is a Replicate of the original Log Database")));
+}
+
+// The write test before a sort makes a scratch table in the log: it never stays there. One an earlier
+// run left (the log opened with it) is removed and the sort goes on; a test whose drop the engine
+// refuses takes its table back and reports the log as one that cannot be sorted, and the next sort
+// works; a reader paused on the log connection (a view that reads as it scrolls) does not fail it, and
+// reads on to its last row.
+TEST_F(QsoSortTest, TheWriteTestLeavesNothingInTheLog)
+{
+    AddQSOs(25);
+    TZDQ_ADOConnection &log = MainConnection();
+    const auto writeTestLeft = [&] { return log.TableOrViewExists(QStringLiteral("TNK_WriteTest")); };
+    const auto sortAnswered = [&] {
+        boxes.clear();
+        answers = {TMsgBox::Yes, TMsgBox::Yes, TMsgBox::Ok};
+        return SortLogbookByDateTime(DBForm(), false);
+    };
+    const auto replicaTold = [&] {
+        for (const QString &text : boxTexts())
+            if (text.startsWith(QStringLiteral("This is a Replicate")))
+                return true;
+        return false;
+    };
+    {
+        SCOPED_TRACE("left by an earlier run");
+        Exec(QStringLiteral("CREATE TABLE TNK_WriteTest (Test SmallInt)"));
+        log.Close();
+        DBForm().Connect(SettingsIni());
+        EXPECT_EQ(sortAnswered(), TSortResult::Sorted);
+        EXPECT_FALSE(replicaTold()) << boxTexts().join(u'\n').toStdString();
+        EXPECT_FALSE(writeTestLeft());
+    }
+    {
+        SCOPED_TRACE("its drop refused");
+        sqlite3 *db = log.Jet().handle();
+        sqlite3_set_authorizer(
+            db,
+            [](void *, int action, const char *table, const char *, const char *, const char *) {
+                return action == SQLITE_DROP_TABLE && qstricmp(table, "TNK_WriteTest") == 0 ? SQLITE_DENY
+                                                                                            : SQLITE_OK;
+            },
+            nullptr);
+        EXPECT_EQ(sortAnswered(), TSortResult::NotSorted);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        EXPECT_TRUE(replicaTold());
+        EXPECT_FALSE(writeTestLeft());
+        EXPECT_FALSE(LogDBState().InTransaction);
+        EXPECT_EQ(sortAnswered(), TSortResult::Sorted);
+        EXPECT_FALSE(writeTestLeft());
+    }
+    {
+        SCOPED_TRACE("a reader paused on the log connection");
+        tnk::jet::Query reader =
+            log.OpenQuery(QStringLiteral("SELECT L_QSONR FROM Logbook ORDER BY L_QSONR"));
+        for (int n = 1; n <= 10; ++n)
+            ASSERT_TRUE(reader.next());
+        ResetSortHint();
+        boxes.clear();
+        EnsureQSOsSorted(DBForm());
+        EXPECT_FALSE(replicaTold()) << boxTexts().join(u'\n').toStdString();
+        Exec(QStringLiteral("UPDATE Version SET Info = '0' WHERE ID = 'Sortcount'"));
+        EXPECT_EQ(sortAnswered(), TSortResult::Sorted);
+        EXPECT_FALSE(replicaTold()) << boxTexts().join(u'\n').toStdString();
+        EXPECT_FALSE(writeTestLeft());
+        EXPECT_FALSE(HasCopyTable());
+        int expected = 10;
+        while (reader.next())
+            EXPECT_EQ(reader.value(0).toInt(), ++expected);
+        EXPECT_EQ(expected, 25);
+    }
 }
 
 TEST_F(QsoSortTest, ResequencingNumbersTheQSOsInDateTimeOrder)

@@ -400,6 +400,54 @@ TEST_F(NewLogDatabase, CreatesWithTablesWithoutTheWizard)
               Scalar("SELECT Count(*) FROM MYQTH").toInt());
 }
 
+// A new log made while a reader is paused on the log connection (a view that reads as it scrolls), once,
+// again, and after a copy that failed: each is made and filled, the new file leaves the log connection
+// every time, and the reader reads on to its last row.
+TEST_F(NewLogDatabase, IsMadeAgainAndAgainWhileAReaderIsPausedOnTheLog)
+{
+    for (int n = 1; n <= 50; ++n)
+        Exec(QStringLiteral("INSERT INTO LOGBOOK (L_CALLID, L_QSONR, L_CONDID, L_BANDID, L_MODEID) "
+                            "VALUES (1, %1, 0, 5, 3)")
+                 .arg(n));
+    tnk::jet::Query reader =
+        MainConnection().OpenQuery(QStringLiteral("SELECT L_QSONR FROM LOGBOOK ORDER BY L_QSONR"));
+    for (int n = 1; n <= 10; ++n)
+        ASSERT_TRUE(reader.next());
+    const auto attached = [&] {
+        QStringList names;
+        tnk::jet::Query list =
+            MainConnection().Jet().query(QStringLiteral("SELECT name FROM pragma_database_list"));
+        while (list.next())
+            names << list.value(0).toString();
+        return names;
+    };
+    const QStringList before = attached();
+    const std::pair<const char *, QStringList> makes[] = {
+        {"first", {"BANDS", "MYQTH"}},
+        {"again", {"BANDS", "MODES"}},
+        {"with a table that cannot be copied", {"BANDS", "NOSUCHTABLE"}},
+        {"after it", {"MYQTH"}},
+    };
+    int made = 0;
+    for (const auto &[what, tables] : makes) {
+        SCOPED_TRACE(what);
+        boxes.clear();
+        const QString file = home->file(QStringLiteral("New%1.MDB").arg(++made));
+        TDBCreateSQL creation(MainConnection(), LogDBState(), ProgramValues());
+        EXPECT_TRUE(creation.CreateWithTables(file, tables));
+        const bool failing = tables.contains(QStringLiteral("NOSUCHTABLE"));
+        EXPECT_EQ(boxes.size(), failing ? 1u : 0u) << boxTexts().join('\n').toStdString();
+        EXPECT_EQ(attached(), before);
+        EXPECT_EQ(NewScalar(file, "SELECT Count(*) FROM BANDS").toInt(),
+                  Scalar("SELECT Count(*) FROM BANDS").toInt());
+        EXPECT_EQ(NewScalar(file, "SELECT INFO FROM VERSION WHERE ID = 'VERSION'").toString(), "0503");
+    }
+    int expected = 10;
+    while (reader.next())
+        EXPECT_EQ(reader.value(0).toInt(), ++expected);
+    EXPECT_EQ(expected, 50);
+}
+
 TEST_F(NewLogDatabase, TableNamesWithQuoteCharactersAreCopied)
 {
     for (const char *name : {"odd]name", "say \"hi\"", "[both]\""}) {

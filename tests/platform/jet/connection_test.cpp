@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
 #include <thread>
 
 using namespace tnk::jet;
@@ -286,6 +287,155 @@ TEST_F(JetConnection, AWriteOfAnotherConnectionTakesTheFileFromAPausedReader)
         EXPECT_TRUE(reader.atEnd());
         EXPECT_FALSE(step());
     }
+}
+
+// The program's own schema changes on a connection that has a reader paused between its rows (a view
+// that reads as it scrolls): the engine refuses a table or index dropped, a file detached, a compaction
+// and breaks the reader off when a schema change is taken back. Each change goes through, and the reader
+// reads on from row 11 to its last, no row lost or doubled.
+TEST_F(JetConnection, SchemaChangesOfTheReadersOwnConnectionGoThrough)
+{
+    db.execute(QStringLiteral("CREATE TABLE CALLS (ID INTEGER NOT NULL, CALL VARCHAR(10), "
+                              "CONSTRAINT CALLS_PK PRIMARY KEY (ID))"));
+    db.beginTransaction();
+    for (int n = 1; n <= 1000; ++n)
+        db.execute(QStringLiteral("INSERT INTO CALLS VALUES (:n, :c)"),
+                   {{"n", n}, {"c", QStringLiteral("DL%1X").arg(n)}});
+    db.commit();
+    const QString other = home.file(QStringLiteral("OTHER.MDB"));
+    createDatabaseFile(other);
+    const auto runScratch = [&](const QString &sql) { db.execute(sql); };
+    int copies = 0;
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"a table made and dropped",
+         [&] {
+             runScratch(QStringLiteral("CREATE TABLE SCRATCH (A SMALLINT)"));
+             runScratch(QStringLiteral("DROP TABLE SCRATCH"));
+         }},
+        {"an index made and dropped",
+         [&] {
+             runScratch(QStringLiteral("CREATE INDEX CALLS_CALL ON CALLS (CALL)"));
+             runScratch(QStringLiteral("DROP INDEX CALLS_CALL ON CALLS"));
+         }},
+        {"a copy made by SELECT INTO and dropped by name",
+         [&] {
+             runScratch(QStringLiteral("SELECT * INTO CALLSCOPY FROM CALLS WHERE ID < 5"));
+             EXPECT_TRUE(db.dropObject(QStringLiteral("CALLSCOPY")));
+         }},
+        {"a copy into another file",
+         [&] {
+             runScratch(QStringLiteral("SELECT * INTO COPIED%1 IN '").arg(++copies) + other +
+                        QStringLiteral("' FROM CALLS WHERE ID < 5"));
+         }},
+        {"a file attached, written and detached",
+         [&] {
+             db.attach(other, QStringLiteral("tnk_other"));
+             db.executeNative(QStringLiteral("CREATE TABLE IF NOT EXISTS tnk_other.T (A)"));
+             db.executeNative(QStringLiteral("INSERT INTO tnk_other.T VALUES (1)"));
+             db.detach(QStringLiteral("tnk_other"));
+         }},
+        {"a column altered",
+         [&] { runScratch(QStringLiteral("ALTER TABLE BANDS ALTER COLUMN BAND VARCHAR(30)")); }},
+        {"a compacted copy", [&] { db.compactInto(home.file(QStringLiteral("COMPACT.MDB"))); }},
+        {"a table made in a transaction taken back",
+         [&] {
+             db.beginTransaction();
+             runScratch(QStringLiteral("CREATE TABLE SCRATCH (A SMALLINT)"));
+             db.rollback();
+         }},
+        {"a table made in a savepoint taken back",
+         [&] {
+             db.executeNative(QStringLiteral("SAVEPOINT s"));
+             runScratch(QStringLiteral("CREATE TABLE SCRATCH (A SMALLINT)"));
+             db.executeNative(QStringLiteral("ROLLBACK TO s"));
+             db.executeNative(QStringLiteral("RELEASE s"));
+         }},
+    };
+    const auto sorted = [](QStringList names) {
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    };
+    const QStringList tables = sorted(db.localTableNames());
+    for (const bool raw : {false, true}) {
+        for (const auto &[what, change] : changes) {
+            SCOPED_TRACE(std::string(what) + (raw ? ", advance" : ", next"));
+            Query reader = db.query(QStringLiteral("SELECT ID, CALL FROM CALLS ORDER BY ID"));
+            reader.setKeepRows(false);
+            const auto step = [&] { return raw ? reader.advance() : reader.next(); };
+            const auto id = [&] { return raw ? reader.rawInteger(0) : reader.value(0).toLongLong(); };
+            for (int n = 1; n <= 10; ++n)
+                ASSERT_TRUE(step());
+            EXPECT_NO_THROW(change());
+            EXPECT_EQ(id(), 10);
+            qint64 expected = 10;
+            while (step())
+                ASSERT_EQ(id(), ++expected);
+            EXPECT_EQ(expected, 1000);
+            EXPECT_EQ(sorted(db.localTableNames()), tables);
+            QFile::remove(home.file(QStringLiteral("COMPACT.MDB")));
+        }
+    }
+    // The rows went where they were asked to, and the other file is free again.
+    Connection copy;
+    copy.open(other);
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT Count(*) FROM COPIED2")).toInt(), 4);
+}
+
+// A reader lets go of its statement only as far as the read-ahead limit: the rows past it are read
+// from the statement again when it gets there. The same rows come, when the result stayed as it was
+// and when rows came before its place meanwhile; the limit holds the memory of it.
+TEST_F(JetConnection, AReaderLetGoPastItsLimitReadsOnFromTheStatement)
+{
+    db.execute(QStringLiteral("CREATE TABLE CALLS (ID INTEGER NOT NULL, CALL VARCHAR(10), "
+                              "CONSTRAINT CALLS_PK PRIMARY KEY (ID))"));
+    db.beginTransaction();
+    for (int n = 1; n <= 1000; ++n)
+        db.execute(QStringLiteral("INSERT INTO CALLS VALUES (:n, :c)"),
+                   {{"n", n}, {"c", QStringLiteral("DL%1X").arg(n)}});
+    db.commit();
+    const ReadAheadLimit kept = readAheadLimit();
+    readAheadLimit() = {600, 60000}; // some 30 rows
+    struct Restore {
+        ReadAheadLimit kept;
+        ~Restore() { readAheadLimit() = kept; }
+    } restore{kept};
+    // Before the reader gets past the rows read ahead: nothing, or a row put in front of its place (the
+    // row it read last is found again further on).
+    const std::pair<const char *, QString> meanwhile[] = {
+        {"nothing", QString()},
+        {"a row before its place", QStringLiteral("INSERT INTO CALLS VALUES (-1, \"K1A\")")},
+    };
+    for (const auto &[what, change] : meanwhile) {
+        SCOPED_TRACE(what);
+        Query reader = db.query(QStringLiteral("SELECT ID, CALL FROM CALLS WHERE ID > 0 OR CALL = \"K1A\" "
+                                               "ORDER BY ID"));
+        reader.setKeepRows(false);
+        for (int n = 1; n <= 10; ++n)
+            ASSERT_TRUE(reader.advance());
+        db.execute(QStringLiteral("CREATE TABLE SCRATCH (A SMALLINT)"));
+        ASSERT_NO_THROW(db.execute(QStringLiteral("DROP TABLE SCRATCH")));
+        if (!change.isEmpty())
+            db.execute(change);
+        EXPECT_EQ(reader.rawInteger(0), 10);
+        qint64 expected = 10;
+        while (reader.advance())
+            ASSERT_EQ(reader.rawInteger(0), ++expected);
+        EXPECT_EQ(expected, 1000);
+        db.execute(QStringLiteral("DELETE FROM CALLS WHERE ID < 1"));
+    }
+    // The reader paused again after it started over lets go again.
+    Query reader = db.query(QStringLiteral("SELECT ID FROM CALLS ORDER BY ID"));
+    qint64 expected = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 100; ++n) {
+            ASSERT_TRUE(reader.next());
+            ASSERT_EQ(reader.value(0).toLongLong(), ++expected);
+        }
+        ASSERT_NO_THROW(db.compactInto(home.file(QStringLiteral("C%1.MDB").arg(round))));
+    }
+    while (reader.next())
+        ASSERT_EQ(reader.value(0).toLongLong(), ++expected);
+    EXPECT_EQ(expected, 1000);
 }
 
 TEST_F(JetConnection, TransformMakesOneColumnPerPivotValue)
@@ -713,9 +863,9 @@ TEST(JetDates, LocalTimesAgreeWithTheSystemZoneAroundClockChanges)
         QDate date;
         QTime time;
     } cases[] = {
-        {{2021, 1, 15}, {12, 0}},     {{2021, 7, 15}, {23, 59, 59}}, {{2021, 3, 28}, {1, 30}},
-        {{2021, 3, 28}, {2, 30}},     {{2021, 3, 28}, {3, 30}},      {{2021, 10, 31}, {1, 59}},
-        {{2021, 10, 31}, {2, 30}},    {{2021, 10, 31}, {3, 0}},      {{2021, 10, 30}, {23, 0}},
+        {{2021, 1, 15}, {12, 0}},  {{2021, 7, 15}, {23, 59, 59}}, {{2021, 3, 28}, {1, 30}},
+        {{2021, 3, 28}, {2, 30}},  {{2021, 3, 28}, {3, 30}},      {{2021, 10, 31}, {1, 59}},
+        {{2021, 10, 31}, {2, 30}}, {{2021, 10, 31}, {3, 0}},      {{2021, 10, 30}, {23, 0}},
     };
     // A thread of its own: the day offsets it learns are of this zone alone.
     std::thread([&cases] {
