@@ -410,6 +410,7 @@ void TDataSet::OpenStatement(const QString *field, qint64 key)
     m_counted = false;
     m_countedRows = -1;
     m_headPending = m_tailOpen = false;
+    m_rowsBefore = -1;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -1357,6 +1358,7 @@ TDataSet::CountedSeek TDataSet::SeekAnchored(int column, qint64 wanted)
     m_counted = true;
     m_headPending = headPending;
     m_tailOpen = headPending && tailOpen;
+    m_rowsBefore = -1; // counted when asked for: a seek alone needs no count of the rows before
     m_orderKeys = std::move(keys);
     const int placed = int(m_orderKeys.size());
     if (!headPending)
@@ -1428,6 +1430,7 @@ void TDataSet::PlaceHead()
         anchored = false;
     }
     m_headPending = false;
+    m_rowsBefore = -1;
     if (!anchored) {
         ReopenAt(current);
         return;
@@ -1442,6 +1445,165 @@ void TDataSet::PlaceHead()
     m_countedRows = tailOpen ? std::max(total, FetchedCount() + 1) : FetchedCount();
     if (before > 0 && !Quiet())
         emit RowsPrepended(before);
+}
+
+int TDataSet::RowsBefore() const
+{
+    if (!m_headPending)
+        return 0;
+    // -2: the count failed; it is not tried again until the rows are placed anew.
+    if (m_rowsBefore == -1) {
+        m_rowsBefore = -2;
+        try {
+            QVariantList values;
+            if (LeanOrderValues(m_orderKeys.front(), values)) {
+                const auto bounded = Bounded();
+                m_rowsBefore = std::max(CountBefore(values), -2);
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows before not counted:" << e.what();
+        }
+        if (m_rowsBefore == -1)
+            m_rowsBefore = -2;
+    }
+    return m_rowsBefore >= 0 ? m_rowsBefore : -1;
+}
+
+int TDataSet::KnownRowCount() const
+{
+    if (!Active())
+        return 0;
+    if (m_allFetched)
+        return FetchedCount();
+    if (m_countedRows >= 0)
+        return std::max(FetchedCount(), m_countedRows);
+    if (m_headPending)
+        return !m_tailOpen && m_rowsBefore >= 0 ? m_rowsBefore + FetchedCount() : -1;
+    return !m_orderKeys.empty() && !MorePlaces() ? FetchedCount() : -1;
+}
+
+int TDataSet::PlaceBefore(int count)
+{
+    if (!Active() || !m_headPending || count <= 0 || IsEditing())
+        return 0;
+    std::vector<qint64> keys;
+    bool anchored = false;
+    try {
+        QVariantList values;
+        anchored = LeanOrderValues(m_orderKeys.front(), values);
+        if (anchored) {
+            const auto bounded = Bounded();
+            // One more than asked for tells whether rows are left before them.
+            keys = LeanKeysNextTo(&values, true, count + 1);
+        }
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows before not placed:" << e.what();
+        anchored = false;
+    }
+    if (!anchored) {
+        PlaceHead(); // the first placed row is gone: placed again from the start
+        return 0;
+    }
+    const bool more = int(keys.size()) > count;
+    keys.resize(std::min(keys.size(), size_t(count)));
+    const int placed = int(keys.size());
+    int total = m_countedRows;
+    const bool tailOpen = m_tailOpen;
+    if (!more && tailOpen && total < 0)
+        total = CountAllRows();
+    m_rows.PrependUnread(placed);
+    m_orderKeys.insert(m_orderKeys.begin(), keys.rbegin(), keys.rend());
+    for (int *row : {&m_current, &m_insertAt, &m_beforeInsert})
+        if (*row >= 0)
+            *row += placed;
+    if (more) {
+        if (m_rowsBefore >= 0)
+            m_rowsBefore = std::max(1, m_rowsBefore - placed);
+    } else {
+        // Every row before is placed: the rows are counted from the result's first again.
+        m_headPending = m_tailOpen = false;
+        m_rowsBefore = -1;
+        m_countedRows = tailOpen ? std::max(total, FetchedCount() + 1) : FetchedCount();
+    }
+    if (placed > 0 && !Quiet())
+        emit RowsPrepended(placed);
+    return placed;
+}
+
+std::vector<qint64> TDataSet::LeanKeysAt(int place, int count, bool backward) const
+{
+    std::vector<qint64> keys;
+    if (count <= 0)
+        return keys;
+    jet::Query q = m_connection->query(LeanSelect(m_leanOrder.Key, {}) + LeanOrderBy(backward) +
+                                           QStringLiteral("\nLIMIT %1 OFFSET %2").arg(count).arg(place),
+                                       m_params);
+    q.setKeepRows(false);
+    while (int(keys.size()) < count && q.advance()) {
+        if (q.rawKind(0) != jet::Query::RawKind::Integer)
+            throw DataSetError(QStringLiteral("a key that is no integer"));
+        keys.push_back(q.rawInteger(0));
+    }
+    return keys;
+}
+
+bool TDataSet::PlaceAround(int place)
+{
+    RequireBrowse("PlaceAround");
+    if (!Active() || m_allFetched || m_leanOrder.IsEmpty() || !m_connection)
+        return false;
+    const TField *f = FindField(m_leanOrder.KeyField);
+    if (!f || f->m_kind != FieldKind::Data)
+        return false;
+    std::vector<qint64> keys;
+    int total = 0, first = 0, end = 0;
+    {
+        // One read lock for the count and the keys: they are of the same rows.
+        const jet::Connection::ReadTransaction reads(*m_connection);
+        try {
+            const auto bounded = Bounded();
+            total = CountAllRows();
+            if (total <= 0)
+                return false;
+            place = std::clamp(place, 0, total - 1);
+            first = std::max(0, place - kPlacedBefore);
+            end = std::min(total, place + 1 + kPlacedAfter);
+            // From the nearer end of the order: the engine steps over the rows before the offset.
+            if (total - end < first) {
+                keys = LeanKeysAt(total - end, end - first, true);
+                std::reverse(keys.begin(), keys.end());
+            } else {
+                keys = LeanKeysAt(first, end - first, false);
+            }
+        } catch (const jet::StatementStopped &) {
+            throw;
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows not placed at their place:" << e.what();
+            return false;
+        }
+    }
+    if (int(keys.size()) != end - first)
+        return false; // fewer rows than counted: the result changed since
+    m_query.reset();
+    m_keyQuery.reset();
+    m_orderColumn = f->m_column;
+    m_counted = true;
+    m_headPending = first > 0;
+    m_tailOpen = m_headPending && end < total;
+    m_rowsBefore = first;
+    m_countedRows = total;
+    m_orderKeys = std::move(keys);
+    m_current = -1;
+    m_rows.Reset(m_rows.Columns());
+    m_rows.AppendUnread(int(m_orderKeys.size()));
+    ReadAround(place - first);
+    if (!Quiet())
+        emit DataSetReset();
+    m_bof = m_eof = false;
+    SetCurrent(place - first);
+    return true;
 }
 
 void TDataSet::ReopenAt(qint64 key)

@@ -237,6 +237,21 @@ public:
     void PlaceHead();
     // Whether FetchMore adds rows at the end (or reads rows) without placing the rows before first.
     bool MoreAtEnd() const { return !m_allFetched && (!m_headPending || m_tailOpen); }
+    // The rows of the result before the first placed one: 0 unless the head is pending, then counted
+    // once; -1 when they cannot be counted (the first placed row is gone).
+    int RowsBefore() const;
+    // The rows of the whole result as far as they are known without a statement (counted, or every
+    // row placed); -1 when not known.
+    int KnownRowCount() const;
+    // Places up to count rows of the result just before the first placed one, unread (RowsPrepended),
+    // as a view scrolled up from its first placed row needs them; how many came. When no row is left
+    // before them the head is placed.
+    int PlaceBefore(int count);
+    // Places the rows around the row at that place of the whole result (0-based) in place of those
+    // placed, that row current, without placing or reading the rows between (DataSetReset): a view's
+    // scroll bar moved far from the rows placed, its first or its last row. False (nothing changed) when
+    // the rows cannot be placed so (no lean order): then they are reached by placing the rows between.
+    bool PlaceAround(int place);
     // The first row from `from` on whose integer field holds the value, without reading any row; -1
     // when none. A walk over the rows: for a few look-ups where an index of every row would cost more.
     int FindIntegerRow(int field, qint64 value, int from = 0) const;
@@ -461,6 +476,11 @@ private:
     bool m_tailOpen = false;
     // A seek that must count (the reopen of a changed result).
     bool m_noAnchor = false;
+    // The rows of the result before the first placed one while the head is pending; -1 not counted yet.
+    mutable int m_rowsBefore = -1;
+    // Reads count keys of the result's order from the place on (or, backward, those ending before it,
+    // nearest first); how many came.
+    std::vector<qint64> LeanKeysAt(int place, int count, bool backward) const;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;
