@@ -434,6 +434,20 @@ void TLogViewWindow::HandleProgramCommand(tnk::messages::WParam code, tnk::messa
 {
     Q_UNUSED(lParam);
     HandleCommandMessage(code);
+    if (code == CmdDeferredInit)
+        SettleLayout();
+}
+
+void TLogViewWindow::SettleLayout()
+{
+    // Loading the view showed the rows, the footer, the tab rows and the scroll bars: their layout is
+    // done now, before the window is first painted, and not after it with a second painting of all.
+    QWidget *view = m_control->View();
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall); // the scroll bars shown or hidden
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)

@@ -357,6 +357,9 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
     setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_header, &QHeaderView::sectionClicked, this, &TGridView::HeaderClicked);
+    // A column's new width is painted with the view's next paint: the tree view's own way, a timer,
+    // paints the view a second time after a load has fitted its columns and it has been painted.
+    disconnect(m_header, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
     connect(m_header, &QHeaderView::sectionResized, this, &TGridView::SectionResized);
     connect(m_header, &QHeaderView::sectionMoved, this, &TGridView::SectionMoved);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &i) { ExpandedChanged(i, true); });
@@ -670,6 +673,21 @@ void TGridView::HeaderClicked(int section)
 
 void TGridView::SectionResized(int section, int, int newSize)
 {
+    // The rows show the new width with the view's next paint; the scroll bars follow once for all the
+    // columns a fit resizes.
+    const int x = columnViewportPosition(section);
+    viewport()->update(isRightToLeft() ? QRect(0, 0, x + columnWidth(section), viewport()->height())
+                                       : QRect(x, 0, viewport()->width() - x, viewport()->height()));
+    if (!m_geometriesPosted) {
+        m_geometriesPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_geometriesPosted = false;
+                updateGeometries();
+            },
+            Qt::QueuedConnection);
+    }
     if (m_model && !m_syncing && section < m_model->ColumnCount() && newSize > 0)
         m_model->Column(section).Width = newSize;
 }

@@ -144,8 +144,9 @@ private:
     std::vector<QMetaObject::Connection> m_links;
     int m_syncing = 0; // while the view follows the model it writes nothing back
     QScrollBar *m_resultBar = nullptr;
-    int m_barSyncing = 0; // while the result's bar follows the rows it moves none
-    int m_filling = 0;    // while rows before the first are placed to fill the screen
+    int m_barSyncing = 0;            // while the result's bar follows the rows it moves none
+    int m_filling = 0;               // while rows before the first are placed to fill the screen
+    bool m_geometriesPosted = false; // the scroll bars follow resized columns once the resizing is done
     // Widths of texts measured for best fit, in the font they were measured in: shaping a text costs
     // more than the rest of a requery's fit, and the same texts come back on every click.
     mutable QHash<QString, int> m_textWidths;
