@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -833,18 +834,24 @@ int TDataSet::CountAllRows()
         if (count.isEmpty())
             continue;
         try {
-            // The same rows counted while the file stood still (a new order of them) are not counted again.
+            // The same rows counted while the file stood still (a new order of them, another window on
+            // them) are not counted again.
             const jet::Connection::DataStamp stamp = m_connection->dataStamp();
-            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count &&
-                sameParams(m_lastCount.Params, params) && !readsTheClock(count)) {
-                m_countedRows = m_lastCount.Rows;
-                return std::max(FetchedCount(), m_countedRows);
-            }
+            for (const LastCount &last : LastCounts())
+                if (last.Stamp == stamp && last.Sql == count && sameParams(last.Params, params) &&
+                    !readsTheClock(count)) {
+                    m_countedRows = last.Rows;
+                    return std::max(FetchedCount(), m_countedRows);
+                }
             jet::Query rows = m_connection->query(count, params);
             if (rows.next()) {
                 m_countedRows = rows.value(0).toInt();
-                if (m_connection->dataStamp() == stamp)
-                    m_lastCount = {stamp, count, params, m_countedRows};
+                if (m_connection->dataStamp() == stamp) {
+                    std::deque<LastCount> &kept = LastCounts();
+                    kept.push_front({stamp, count, params, m_countedRows});
+                    if (kept.size() > 8)
+                        kept.pop_back();
+                }
                 return std::max(FetchedCount(), m_countedRows);
             }
         } catch (const jet::StatementStopped &) {
@@ -854,6 +861,12 @@ int TDataSet::CountAllRows()
         }
     }
     return FetchedCount();
+}
+
+std::deque<TDataSet::LastCount> &TDataSet::LastCounts()
+{
+    static std::deque<LastCount> counts;
+    return counts;
 }
 
 int TDataSet::FindIntegerRow(int field, qint64 value, int from) const

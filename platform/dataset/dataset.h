@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -463,13 +464,15 @@ private:
     // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
     bool m_counted = false;
     int m_countedRows = -1;
-    // The last count and what it counted, kept across opens.
+    // The last counts and what they counted, kept across opens and data sets (the stamp names the
+    // connection's open of the file); the data set runs on the main thread only.
     struct LastCount {
         jet::Connection::DataStamp Stamp;
         QString Sql;
         jet::Params Params;
         int Rows = -1;
-    } m_lastCount;
+    };
+    static std::deque<LastCount> &LastCounts();
     // Rows placed from a key's row (SeekAnchored), the rows before the first placed one not placed yet;
     // while so, whether rows follow the last placed one.
     bool m_headPending = false;

@@ -1252,8 +1252,10 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool TGridModel::canFetchMore(const QModelIndex &parent) const
 {
+    // A data set whose controls are disabled tells no rows: the view would read batch after batch while
+    // it lays out a grid that never gets them (a view loading its definition reads none).
     return !parent.isValid() && m_fetchHeld == 0 && m_mode == TGridMode::Partial && m_dataSet &&
-           m_dataSet->Active() && m_dataSet->MoreAtEnd();
+           m_dataSet->Active() && !m_dataSet->ControlsDisabled() && m_dataSet->MoreAtEnd();
 }
 
 void TGridModel::fetchMore(const QModelIndex &parent)
