@@ -1196,17 +1196,39 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
 
 int TDataSet::CountBefore(const QVariantList &values) const
 {
-    int before = 0;
-    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+    return CountBeyond(values, false, -1);
+}
+
+int TDataSet::CountBeyond(const QVariantList &values, bool after, int most) const
+{
+    // An order led by a column: one range of it per part, which its index finds alone. Led by an
+    // expression no index finds: every part would read every row, one condition reads them once.
+    static const QRegularExpression column(QStringLiteral(R"(^((\[[^\]]+\]|\w+)\.)?(\[[^\]]+\]|\w+)$)"));
+    std::vector<OrderCondition> parts;
+    if (column.match(m_leanOrder.Terms.front().first.trimmed()).hasMatch())
+        parts = beyondParts(m_leanOrder.Terms, values, after);
+    else
+        parts.push_back(beyondValues(m_leanOrder.Terms, values, 0, after));
+    int counted = 0;
+    for (const OrderCondition &part : parts) {
+        if (part.Text.isEmpty())
+            continue; // no row
         jet::Params params = m_params;
         for (const QVariant &v : part.Values)
             params.add(v);
-        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+        // Bounded, the engine stops at the bound.
+        const QString sql = most < 0 ? LeanSelect(QStringLiteral("Count(*)"), part.Text)
+                                     : QStringLiteral("SELECT Count(*) FROM (%1\nLIMIT %2)")
+                                           .arg(LeanSelect(QStringLiteral("1"), part.Text))
+                                           .arg(most - counted);
+        jet::Query q = m_connection->query(sql, params);
         if (!q.next())
             return -1;
-        before += q.value(0).toInt();
+        counted += q.value(0).toInt();
+        if (most >= 0 && counted >= most)
+            return -2;
     }
-    return before;
+    return counted;
 }
 
 bool TDataSet::MorePlaces() const
@@ -1460,7 +1482,7 @@ void TDataSet::PlaceHead()
         emit RowsPrepended(before);
 }
 
-int TDataSet::RowsBefore() const
+int TDataSet::RowsBefore()
 {
     if (!m_headPending)
         return 0;
@@ -1468,16 +1490,37 @@ int TDataSet::RowsBefore() const
     if (m_rowsBefore == -1) {
         m_rowsBefore = -2;
         try {
-            QVariantList values;
-            if (LeanOrderValues(m_orderKeys.front(), values)) {
-                const auto bounded = Bounded();
-                m_rowsBefore = std::max(CountBefore(values), -2);
+            const auto bounded = Bounded();
+            const int total = CountAllRows(); // counted with the seek or by the view, and kept
+            const int placed = FetchedCount();
+            QVariantList first, last;
+            if (!m_tailOpen) {
+                // Every row after the first placed one is placed: the others come before it.
+                if (total >= placed)
+                    m_rowsBefore = total - placed;
+            } else if (LeanOrderValues(m_orderKeys.front(), first) && LeanOrderValues(m_orderKeys.back(), last)) {
+                // Counted from the nearer end, a count stopping at its bound: the rows before the first
+                // placed one, or those after the last taken from the whole.
+                constexpr int kNear = 4096;
+                for (const int most : {kNear, total / 2 + 1}) {
+                    const int before = CountBeyond(first, false, most);
+                    if (before >= 0) {
+                        m_rowsBefore = before;
+                        break;
+                    }
+                    const int after = CountBeyond(last, true, most == kNear ? most : -1);
+                    if (after >= 0) {
+                        if (total - placed - after >= 0)
+                            m_rowsBefore = total - placed - after;
+                        break;
+                    }
+                    if (before == -1 || after == -1)
+                        break;
+                }
             }
         } catch (const std::exception &e) {
             qCWarning(lcDataSet) << "rows before not counted:" << e.what();
         }
-        if (m_rowsBefore == -1)
-            m_rowsBefore = -2;
     }
     return m_rowsBefore >= 0 ? m_rowsBefore : -1;
 }

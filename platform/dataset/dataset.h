@@ -239,8 +239,9 @@ public:
     // Whether FetchMore adds rows at the end (or reads rows) without placing the rows before first.
     bool MoreAtEnd() const { return !m_allFetched && (!m_headPending || m_tailOpen); }
     // The rows of the result before the first placed one: 0 unless the head is pending, then counted
-    // once; -1 when they cannot be counted (the first placed row is gone).
-    int RowsBefore() const;
+    // once, from the nearer end of the result; -1 when they cannot be counted (the first placed row is
+    // gone).
+    int RowsBefore();
     // The rows of the whole result as far as they are known without a statement (counted, or every
     // row placed); -1 when not known.
     int KnownRowCount() const;
@@ -406,6 +407,9 @@ private:
     std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
     // How many rows come before the row of the order values; -1 when a count gives no answer.
     int CountBefore(const QVariantList &values) const;
+    // How many rows come after (or before) the row of the order values; at most `most` counted when it
+    // is not negative (-2 when there are as many), -1 when a count gives no answer.
+    int CountBeyond(const QVariantList &values, bool after, int most) const;
     QString LeanSelect(const QString &what, const QString &condition) const;
     QString LeanOrderBy(bool reversed) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;

@@ -771,6 +771,49 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
         }
 }
 
+// The rows before those placed around a sought row are counted from the nearer end of the result:
+// before them, or after the last placed and taken from the whole, a count stopping where a count from
+// the other end would have done. Orders led by a column and by an expression, rows sought near either end
+// and amid; the count is the number of rows the head then places.
+TEST_F(SeekKeyTest, RowsBeforeThePlacedOnesAreCountedFromTheNearerEnd)
+{
+    db.beginTransaction();
+    for (int i = kRows + 1; i <= 12000; ++i) // more rows than a count from one end goes before it stops
+        db.execute("INSERT INTO QSO VALUES (?, ?, ?, ?)",
+                   tnk::jet::Params::positional({i, QString("DL%1").arg(i % 977), "20m", 14000.5 + i % 311}));
+    db.commit();
+    const std::pair<const char *, std::vector<std::pair<QString, bool>>> orders[] = {
+        {"CALL, NR", {{"CALL", false}, {"NR", false}}},
+        {"Int(QRG / 7) DESC, NR", {{"Int(QRG / 7)", true}, {"NR", false}}},
+    };
+    for (const auto &[order, terms] : orders) {
+        const QString sql = QString("SELECT NR, CALL, QRG FROM QSO ORDER BY ") + order;
+        const std::vector<QVariantList> all = AllRows(sql);
+        const int total = int(all.size());
+        for (const int place : {TDataSet::kPlacedBefore + 5, total / 3, total / 2, total - 200, total - 1}) {
+            SCOPED_TRACE(std::string(order) + " at " + std::to_string(place));
+            TDataSet ds;
+            ds.SetConnection(&db);
+            ds.SetSQL(sql);
+            ds.SetLeanSQL("SELECT Count(*) FROM QSO", {});
+            ds.SetLeanOrder({"FROM QSO", "", "NR", "NR", terms});
+            ds.SetBatchSize(20);
+            ds.Open();
+            int prepended = 0;
+            QObject::connect(&ds, &TDataSet::RowsPrepended, [&](int count) { prepended += count; });
+            ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
+            ASSERT_TRUE(ds.HeadPending());
+            const int head = place - TDataSet::kPlacedBefore;
+            EXPECT_EQ(ds.RowsBefore(), head);
+            EXPECT_EQ(ds.KnownRowCount(), total);
+            ds.PlaceHead();
+            EXPECT_EQ(prepended, head);
+            EXPECT_EQ(ds.RecNo(), place);
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
+        }
+    }
+}
+
 // The log changed while the rows before the placed ones wait: once placed, the rows are those a plain
 // reading gives now, with no warning on the way.
 TEST_F(SeekKeyTest, RowsPlacedBeforeTheFirstAfterTheLogChangedAreThoseOfAPlainReading)
