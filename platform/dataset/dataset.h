@@ -483,10 +483,11 @@ private:
     bool m_tailOpen = false;
     // A seek that must count (the reopen of a changed result).
     bool m_noAnchor = false;
-    // The rows of the result before the first placed one while the head is pending; -1 not counted yet.
-    mutable int m_rowsBefore = -1;
-    // Reads count keys of the result's order from the place on (or, backward, those ending before it,
-    // nearest first); how many came.
+    // The rows of the result before the first placed one while the head is pending; -1 not counted yet,
+    // -2 not countable.
+    int m_rowsBefore = -1;
+    // The keys of up to count rows from that place of the result's order on (backward: of the reversed
+    // order).
     std::vector<qint64> LeanKeysAt(int place, int count, bool backward) const;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;

@@ -8,7 +8,6 @@
 #include "core/base/program_environment.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "logview/ui/grid_log_window.h"
-#include "platform/grid/widgets/db_grid.h"
 #include "platform/grid/widgets/grid_view.h"
 #include "support/widget_probe.h"
 
