@@ -434,6 +434,20 @@ void TLogViewWindow::HandleProgramCommand(tnk::messages::WParam code, tnk::messa
 {
     Q_UNUSED(lParam);
     HandleCommandMessage(code);
+    if (code == CmdDeferredInit)
+        SettleLayout();
+}
+
+void TLogViewWindow::SettleLayout()
+{
+    // Loading the view showed the rows, the footer, the tab rows and the scroll bars: their layout is
+    // done now, before the window is first painted, and not after it with a second painting of all.
+    QWidget *view = m_control->View();
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall); // the scroll bars shown or hidden
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void TLogViewWindow::HandleCommandMessage(tnk::messages::WParam code)
@@ -1068,20 +1082,22 @@ void TLogViewWindow::MoveFocus(int kind)
     } else {
         tnk::dataset::TDataSet &ds = TabQuery();
         // The first QSO, or one before the first placed: the rows before those placed come first.
-        if (kind == 0 || (kind == 1 && (!m_grid.FocusedNode() || m_grid.FocusedNode()->Row <= 0)))
-            m_grid.PlaceHead();
+        if (kind == 0)
+            m_grid.PlaceToStart();
+        else if (kind == 1 && (!m_grid.FocusedNode() || m_grid.FocusedNode()->Row <= 0))
+            m_grid.PlaceBefore(1);
         const int current = m_grid.FocusedNode() ? m_grid.FocusedNode()->Row : -1;
         int row = 0;
         if (kind == 3) {
-            // Placed as far as the last row; the rows between are read when shown.
-            ds.Last();
-            row = ds.FetchedCount() - 1;
+            // The last QSO placed, without the rows between when they are many (read when shown).
+            m_grid.PlaceToEnd();
+            row = m_grid.VisibleCount() - 1;
         } else if (kind == 1) {
             row = qMax(0, current - 1);
         } else if (kind == 2) {
             row = current + 1;
-            if (row >= ds.FetchedCount())
-                ds.FetchMore();
+            if (row >= ds.FetchedCount() && m_grid.canFetchMore({}))
+                m_grid.fetchMore({});
         }
         if (row >= 0 && row < m_grid.VisibleCount())
             node = m_grid.TopNode(row);

@@ -189,6 +189,8 @@ signals:
 
 protected:
     void HandleProgramCommand(tnk::messages::WParam code, tnk::messages::LParam lParam) override;
+    // Lays out what a load left to the event loop, before the window is painted.
+    void SettleLayout();
     void HandleMessage(tnk::messages::MessageEvent &message) override;
     void closeEvent(QCloseEvent *event) override;
     // The view became, or stopped being, the one the operator works in.

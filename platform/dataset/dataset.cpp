@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -410,6 +411,7 @@ void TDataSet::OpenStatement(const QString *field, qint64 key)
     m_counted = false;
     m_countedRows = -1;
     m_headPending = m_tailOpen = false;
+    m_rowsBefore = -1;
     m_allFetched = false;
     BuildFields();
     m_state = DataSetState::Browse;
@@ -832,18 +834,24 @@ int TDataSet::CountAllRows()
         if (count.isEmpty())
             continue;
         try {
-            // The same rows counted while the file stood still (a new order of them) are not counted again.
+            // The same rows counted while the file stood still (a new order of them, another window on
+            // them) are not counted again.
             const jet::Connection::DataStamp stamp = m_connection->dataStamp();
-            if (m_lastCount.Stamp == stamp && m_lastCount.Sql == count &&
-                sameParams(m_lastCount.Params, params) && !readsTheClock(count)) {
-                m_countedRows = m_lastCount.Rows;
-                return std::max(FetchedCount(), m_countedRows);
-            }
+            for (const LastCount &last : LastCounts())
+                if (last.Stamp == stamp && last.Sql == count && sameParams(last.Params, params) &&
+                    !readsTheClock(count)) {
+                    m_countedRows = last.Rows;
+                    return std::max(FetchedCount(), m_countedRows);
+                }
             jet::Query rows = m_connection->query(count, params);
             if (rows.next()) {
                 m_countedRows = rows.value(0).toInt();
-                if (m_connection->dataStamp() == stamp)
-                    m_lastCount = {stamp, count, params, m_countedRows};
+                if (m_connection->dataStamp() == stamp) {
+                    std::deque<LastCount> &kept = LastCounts();
+                    kept.push_front({stamp, count, params, m_countedRows});
+                    if (kept.size() > 8)
+                        kept.pop_back();
+                }
                 return std::max(FetchedCount(), m_countedRows);
             }
         } catch (const jet::StatementStopped &) {
@@ -853,6 +861,12 @@ int TDataSet::CountAllRows()
         }
     }
     return FetchedCount();
+}
+
+std::deque<TDataSet::LastCount> &TDataSet::LastCounts()
+{
+    static std::deque<LastCount> counts;
+    return counts;
 }
 
 int TDataSet::FindIntegerRow(int field, qint64 value, int from) const
@@ -1182,17 +1196,39 @@ std::vector<qint64> TDataSet::LeanKeysNextTo(const QVariantList *values, bool ba
 
 int TDataSet::CountBefore(const QVariantList &values) const
 {
-    int before = 0;
-    for (const OrderCondition &part : beyondParts(m_leanOrder.Terms, values, false)) {
+    return CountBeyond(values, false, -1);
+}
+
+int TDataSet::CountBeyond(const QVariantList &values, bool after, int most) const
+{
+    // An order led by a column: one range of it per part, which its index finds alone. Led by an
+    // expression no index finds: every part would read every row, one condition reads them once.
+    static const QRegularExpression column(QStringLiteral(R"(^((\[[^\]]+\]|\w+)\.)?(\[[^\]]+\]|\w+)$)"));
+    std::vector<OrderCondition> parts;
+    if (column.match(m_leanOrder.Terms.front().first.trimmed()).hasMatch())
+        parts = beyondParts(m_leanOrder.Terms, values, after);
+    else
+        parts.push_back(beyondValues(m_leanOrder.Terms, values, 0, after));
+    int counted = 0;
+    for (const OrderCondition &part : parts) {
+        if (part.Text.isEmpty())
+            continue; // no row
         jet::Params params = m_params;
         for (const QVariant &v : part.Values)
             params.add(v);
-        jet::Query q = m_connection->query(LeanSelect(QStringLiteral("Count(*)"), part.Text), params);
+        // Bounded, the engine stops at the bound.
+        const QString sql = most < 0 ? LeanSelect(QStringLiteral("Count(*)"), part.Text)
+                                     : QStringLiteral("SELECT Count(*) FROM (%1\nLIMIT %2)")
+                                           .arg(LeanSelect(QStringLiteral("1"), part.Text))
+                                           .arg(most - counted);
+        jet::Query q = m_connection->query(sql, params);
         if (!q.next())
             return -1;
-        before += q.value(0).toInt();
+        counted += q.value(0).toInt();
+        if (most >= 0 && counted >= most)
+            return -2;
     }
-    return before;
+    return counted;
 }
 
 bool TDataSet::MorePlaces() const
@@ -1357,6 +1393,7 @@ TDataSet::CountedSeek TDataSet::SeekAnchored(int column, qint64 wanted)
     m_counted = true;
     m_headPending = headPending;
     m_tailOpen = headPending && tailOpen;
+    m_rowsBefore = -1; // counted when asked for: a seek alone needs no count of the rows before
     m_orderKeys = std::move(keys);
     const int placed = int(m_orderKeys.size());
     if (!headPending)
@@ -1428,6 +1465,7 @@ void TDataSet::PlaceHead()
         anchored = false;
     }
     m_headPending = false;
+    m_rowsBefore = -1;
     if (!anchored) {
         ReopenAt(current);
         return;
@@ -1442,6 +1480,186 @@ void TDataSet::PlaceHead()
     m_countedRows = tailOpen ? std::max(total, FetchedCount() + 1) : FetchedCount();
     if (before > 0 && !Quiet())
         emit RowsPrepended(before);
+}
+
+int TDataSet::RowsBefore()
+{
+    if (!m_headPending)
+        return 0;
+    // -2: the count failed; it is not tried again until the rows are placed anew.
+    if (m_rowsBefore == -1) {
+        m_rowsBefore = -2;
+        try {
+            const auto bounded = Bounded();
+            const int total = CountAllRows(); // counted with the seek or by the view, and kept
+            const int placed = FetchedCount();
+            QVariantList first, last;
+            if (!m_tailOpen) {
+                // Every row after the first placed one is placed: the others come before it.
+                if (total >= placed)
+                    m_rowsBefore = total - placed;
+            } else if (LeanOrderValues(m_orderKeys.front(), first) && LeanOrderValues(m_orderKeys.back(), last)) {
+                // Counted from the nearer end, a count stopping at its bound: the rows before the first
+                // placed one, or those after the last taken from the whole.
+                constexpr int kNear = 4096;
+                for (const int most : {kNear, total / 2 + 1}) {
+                    const int before = CountBeyond(first, false, most);
+                    if (before >= 0) {
+                        m_rowsBefore = before;
+                        break;
+                    }
+                    const int after = CountBeyond(last, true, most == kNear ? most : -1);
+                    if (after >= 0) {
+                        if (total - placed - after >= 0)
+                            m_rowsBefore = total - placed - after;
+                        break;
+                    }
+                    if (before == -1 || after == -1)
+                        break;
+                }
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows before not counted:" << e.what();
+        }
+    }
+    return m_rowsBefore >= 0 ? m_rowsBefore : -1;
+}
+
+int TDataSet::KnownRowCount() const
+{
+    if (!Active())
+        return 0;
+    if (m_allFetched)
+        return FetchedCount();
+    if (m_countedRows >= 0)
+        return std::max(FetchedCount(), m_countedRows);
+    if (m_headPending)
+        return !m_tailOpen && m_rowsBefore >= 0 ? m_rowsBefore + FetchedCount() : -1;
+    return !m_orderKeys.empty() && !MorePlaces() ? FetchedCount() : -1;
+}
+
+int TDataSet::PlaceBefore(int count)
+{
+    if (!Active() || !m_headPending || count <= 0 || IsEditing())
+        return 0;
+    std::vector<qint64> keys;
+    bool anchored = false;
+    try {
+        QVariantList values;
+        anchored = LeanOrderValues(m_orderKeys.front(), values);
+        if (anchored) {
+            const auto bounded = Bounded();
+            // One more than asked for tells whether rows are left before them.
+            keys = LeanKeysNextTo(&values, true, count + 1);
+        }
+    } catch (const jet::StatementStopped &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcDataSet) << "rows before not placed:" << e.what();
+        anchored = false;
+    }
+    if (!anchored) {
+        PlaceHead(); // the first placed row is gone: placed again from the start
+        return 0;
+    }
+    const bool more = int(keys.size()) > count;
+    keys.resize(std::min(keys.size(), size_t(count)));
+    const int placed = int(keys.size());
+    int total = m_countedRows;
+    const bool tailOpen = m_tailOpen;
+    if (!more && tailOpen && total < 0)
+        total = CountAllRows();
+    m_rows.PrependUnread(placed);
+    m_orderKeys.insert(m_orderKeys.begin(), keys.rbegin(), keys.rend());
+    for (int *row : {&m_current, &m_insertAt, &m_beforeInsert})
+        if (*row >= 0)
+            *row += placed;
+    if (more) {
+        if (m_rowsBefore >= 0)
+            m_rowsBefore = std::max(1, m_rowsBefore - placed);
+    } else {
+        // Every row before is placed: the rows are counted from the result's first again.
+        m_headPending = m_tailOpen = false;
+        m_rowsBefore = -1;
+        m_countedRows = tailOpen ? std::max(total, FetchedCount() + 1) : FetchedCount();
+    }
+    if (placed > 0 && !Quiet())
+        emit RowsPrepended(placed);
+    return placed;
+}
+
+std::vector<qint64> TDataSet::LeanKeysAt(int place, int count, bool backward) const
+{
+    std::vector<qint64> keys;
+    if (count <= 0)
+        return keys;
+    jet::Query q = m_connection->query(LeanSelect(m_leanOrder.Key, {}) + LeanOrderBy(backward) +
+                                           QStringLiteral("\nLIMIT %1 OFFSET %2").arg(count).arg(place),
+                                       m_params);
+    q.setKeepRows(false);
+    while (int(keys.size()) < count && q.advance()) {
+        if (q.rawKind(0) != jet::Query::RawKind::Integer)
+            throw DataSetError(QStringLiteral("a key that is no integer"));
+        keys.push_back(q.rawInteger(0));
+    }
+    return keys;
+}
+
+bool TDataSet::PlaceAround(int place)
+{
+    RequireBrowse("PlaceAround");
+    if (!Active() || m_allFetched || m_leanOrder.IsEmpty() || !m_connection)
+        return false;
+    const TField *f = FindField(m_leanOrder.KeyField);
+    if (!f || f->m_kind != FieldKind::Data)
+        return false;
+    std::vector<qint64> keys;
+    int total = 0, first = 0, end = 0;
+    {
+        // One read lock for the count and the keys: they are of the same rows.
+        const jet::Connection::ReadTransaction reads(*m_connection);
+        try {
+            const auto bounded = Bounded();
+            total = CountAllRows();
+            if (total <= 0)
+                return false;
+            place = std::clamp(place, 0, total - 1);
+            first = std::max(0, place - kPlacedBefore);
+            end = std::min(total, place + 1 + kPlacedAfter);
+            // From the nearer end of the order: the engine steps over the rows before the offset.
+            if (total - end < first) {
+                keys = LeanKeysAt(total - end, end - first, true);
+                std::reverse(keys.begin(), keys.end());
+            } else {
+                keys = LeanKeysAt(first, end - first, false);
+            }
+        } catch (const jet::StatementStopped &) {
+            throw;
+        } catch (const std::exception &e) {
+            qCWarning(lcDataSet) << "rows not placed at their place:" << e.what();
+            return false;
+        }
+    }
+    if (int(keys.size()) != end - first)
+        return false; // fewer rows than counted: the result changed since
+    m_query.reset();
+    m_keyQuery.reset();
+    m_orderColumn = f->m_column;
+    m_counted = true;
+    m_headPending = first > 0;
+    m_tailOpen = m_headPending && end < total;
+    m_rowsBefore = first;
+    m_countedRows = total;
+    m_orderKeys = std::move(keys);
+    m_current = -1;
+    m_rows.Reset(m_rows.Columns());
+    m_rows.AppendUnread(int(m_orderKeys.size()));
+    ReadAround(place - first);
+    if (!Quiet())
+        emit DataSetReset();
+    m_bof = m_eof = false;
+    SetCurrent(place - first);
+    return true;
 }
 
 void TDataSet::ReopenAt(qint64 key)

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -237,6 +238,22 @@ public:
     void PlaceHead();
     // Whether FetchMore adds rows at the end (or reads rows) without placing the rows before first.
     bool MoreAtEnd() const { return !m_allFetched && (!m_headPending || m_tailOpen); }
+    // The rows of the result before the first placed one: 0 unless the head is pending, then counted
+    // once, from the nearer end of the result; -1 when they cannot be counted (the first placed row is
+    // gone).
+    int RowsBefore();
+    // The rows of the whole result as far as they are known without a statement (counted, or every
+    // row placed); -1 when not known.
+    int KnownRowCount() const;
+    // Places up to count rows of the result just before the first placed one, unread (RowsPrepended),
+    // as a view scrolled up from its first placed row needs them; how many came. When no row is left
+    // before them the head is placed.
+    int PlaceBefore(int count);
+    // Places the rows around the row at that place of the whole result (0-based) in place of those
+    // placed, that row current, without placing or reading the rows between (DataSetReset): a view's
+    // scroll bar moved far from the rows placed, its first or its last row. False (nothing changed) when
+    // the rows cannot be placed so (no lean order): then they are reached by placing the rows between.
+    bool PlaceAround(int place);
     // The first row from `from` on whose integer field holds the value, without reading any row; -1
     // when none. A walk over the rows: for a few look-ups where an index of every row would cost more.
     int FindIntegerRow(int field, qint64 value, int from = 0) const;
@@ -390,6 +407,9 @@ private:
     std::vector<qint64> LeanKeysNextTo(const QVariantList *values, bool backward, int count) const;
     // How many rows come before the row of the order values; -1 when a count gives no answer.
     int CountBefore(const QVariantList &values) const;
+    // How many rows come after (or before) the row of the order values; at most `most` counted when it
+    // is not negative (-2 when there are as many), -1 when a count gives no answer.
+    int CountBeyond(const QVariantList &values, bool after, int most) const;
     QString LeanSelect(const QString &what, const QString &condition) const;
     QString LeanOrderBy(bool reversed) const;
     void ReadKeyedRows(const std::vector<int> &rows) const;
@@ -448,19 +468,27 @@ private:
     // Rows placed by counting: the rows of the whole result (counted), placed as they are asked for.
     bool m_counted = false;
     int m_countedRows = -1;
-    // The last count and what it counted, kept across opens.
+    // The last counts and what they counted, kept across opens and data sets (the stamp names the
+    // connection's open of the file); the data set runs on the main thread only.
     struct LastCount {
         jet::Connection::DataStamp Stamp;
         QString Sql;
         jet::Params Params;
         int Rows = -1;
-    } m_lastCount;
+    };
+    static std::deque<LastCount> &LastCounts();
     // Rows placed from a key's row (SeekAnchored), the rows before the first placed one not placed yet;
     // while so, whether rows follow the last placed one.
     bool m_headPending = false;
     bool m_tailOpen = false;
     // A seek that must count (the reopen of a changed result).
     bool m_noAnchor = false;
+    // The rows of the result before the first placed one while the head is pending; -1 not counted yet,
+    // -2 not countable.
+    int m_rowsBefore = -1;
+    // The keys of up to count rows from that place of the result's order on (backward: of the reversed
+    // order).
+    std::vector<qint64> LeanKeysAt(int place, int count, bool backward) const;
     // The keys not placed yet, in the same order; null once every row is placed.
     std::unique_ptr<jet::Query> m_keyQuery;
     int m_orderColumn = -1;

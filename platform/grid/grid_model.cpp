@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace tnk::grid {
@@ -1251,8 +1252,10 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool TGridModel::canFetchMore(const QModelIndex &parent) const
 {
+    // A data set whose controls are disabled tells no rows: the view would read batch after batch while
+    // it lays out a grid that never gets them (a view loading its definition reads none).
     return !parent.isValid() && m_fetchHeld == 0 && m_mode == TGridMode::Partial && m_dataSet &&
-           m_dataSet->Active() && m_dataSet->MoreAtEnd();
+           m_dataSet->Active() && !m_dataSet->ControlsDisabled() && m_dataSet->MoreAtEnd();
 }
 
 void TGridModel::fetchMore(const QModelIndex &parent)
@@ -1272,9 +1275,78 @@ void TGridModel::PlaceHead()
         m_dataSet->PlaceHead();
 }
 
+int TGridModel::RowsBefore() const
+{
+    return HeadPending() ? m_dataSet->RowsBefore() : 0;
+}
+
+int TGridModel::ResultRows() const
+{
+    if (m_mode != TGridMode::Partial || !m_dataSet || !m_dataSet->Active() || HasGroups())
+        return VisibleCount();
+    const int placed = int(m_top.size()) + std::max(0, RowsBefore());
+    // Not known to the data set (not counted since it opened): the owner's count of the result.
+    const int known = m_dataSet->KnownRowCount();
+    return std::max(placed, known >= 0 ? known : m_totalRows);
+}
+
+int TGridModel::PlaceBefore(int count)
+{
+    return HeadPending() ? m_dataSet->PlaceBefore(count) : 0;
+}
+
+int TGridModel::PlaceAfter(int count)
+{
+    const int first = int(m_top.size());
+    // A batch may read rows placed before without placing any: then every row is placed.
+    while (int(m_top.size()) - first < count && canFetchMore({})) {
+        const int rows = int(m_top.size());
+        constexpr int kMost = 1 << 16; // per step: the data set asks for one more than it places
+        m_dataSet->FetchMore(std::min(std::max(count - (rows - first), m_dataSet->BatchSize()), kMost));
+        if (int(m_top.size()) == rows)
+            break;
+    }
+    return int(m_top.size()) - first;
+}
+
+bool TGridModel::PlaceAround(int place)
+{
+    if (m_mode != TGridMode::Partial || !m_dataSet || !m_dataSet->Active() || m_dataSet->IsEditing())
+        return false;
+    const QVariant focused = m_focused ? KeyValue(m_focused) : QVariant();
+    if (!m_dataSet->PlaceAround(place))
+        return false;
+    if (!focused.isNull())
+        if (TGridNode *node = FindNodeByKey(focused))
+            SetFocusedNode(node);
+    return true;
+}
+
+void TGridModel::PlaceToStart()
+{
+    if (!HeadPending())
+        return;
+    const int before = RowsBefore();
+    if (before >= 0 && before <= kPlacedNear) {
+        PlaceBefore(before + 1);
+        if (!HeadPending())
+            return;
+    }
+    if (!PlaceAround(0))
+        PlaceHead();
+}
+
 void TGridModel::PlaceToEnd()
 {
-    if (canFetchMore({}))
+    if (!canFetchMore({}))
+        return;
+    const int after = ResultRows() - std::max(0, RowsBefore()) - int(m_top.size());
+    if (after > kPlacedNear && PlaceAround(ResultRows() - 1))
+        return;
+    // Placed as far as the last row; the rows between are read when shown.
+    if (HeadPending())
+        PlaceAfter(std::numeric_limits<int>::max());
+    else
         m_dataSet->Last();
 }
 

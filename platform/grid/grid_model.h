@@ -229,13 +229,31 @@ public:
     // While held (the view laying out its rows) no more rows are offered: every layout would read
     // another batch. The view asks for more itself when the rows do not fill its screen.
     void HoldFetching(bool hold) { m_fetchHeld += hold ? 1 : -1; }
-    // Places the data set's rows up to its last one (read when shown), as far as the view's end key goes.
-    void PlaceToEnd();
-    // Partial mode after a seek: the rows before the first placed one are not placed yet (the view's
-    // first row is not the result's first). PlaceHead places them in front, the same rows staying
+    // Partial mode after a seek or a jump: the rows before the first placed one are not placed yet (the
+    // view's first row is not the result's first). PlaceHead places them in front, the same rows staying
     // focused, selected and at the top.
     bool HeadPending() const;
     void PlaceHead();
+    // Partial mode: the rows of the result before the first row (0 unless the head is pending; -1 when
+    // they cannot be counted), and the rows of the whole result as far as the data set knows them
+    // (else the rows there are). A view's scroll bar stands for them all.
+    int RowsBefore() const;
+    int ResultRows() const;
+    // Places up to count rows before the first row, the rows there are keeping their nodes (a view
+    // scrolled up from its first row); how many came.
+    int PlaceBefore(int count);
+    // Places at least count rows after the last row, as far as there are; how many came.
+    int PlaceAfter(int count);
+    // Places the rows around the result's row at that place (0-based) in place of the rows there are,
+    // for a view going far from them; the focused row stays focused when it is among them. False when
+    // the data set cannot (then the rows between are placed as the view goes on).
+    bool PlaceAround(int place);
+    // Makes the result's first (last) row a row of the grid, as the view's first (last) row goes: the
+    // rows between placed when they are few, else the rows there placed in place of those there are.
+    void PlaceToStart();
+    void PlaceToEnd();
+    // Rows placed one batch after another rather than from a new place: so many cost the view little.
+    static constexpr int kPlacedNear = 2000;
 
 signals:
     // Expansion, selection, focus or top row changed (the view follows).

@@ -18,8 +18,10 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace tnk::grid {
@@ -355,26 +357,25 @@ TGridView::TGridView(QWidget *parent) : QTreeView(parent), m_header(new TGridHea
     setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_header, &QHeaderView::sectionClicked, this, &TGridView::HeaderClicked);
+    // A column's new width is painted with the view's next paint: the tree view's own way, a timer,
+    // paints the view a second time after a load has fitted its columns and it has been painted.
+    disconnect(m_header, SIGNAL(sectionResized(int, int, int)), this, SLOT(columnResized(int, int, int)));
     connect(m_header, &QHeaderView::sectionResized, this, &TGridView::SectionResized);
     connect(m_header, &QHeaderView::sectionMoved, this, &TGridView::SectionMoved);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &i) { ExpandedChanged(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &i) { ExpandedChanged(i, false); });
-    // The scroll bar at its top while rows before the first are not placed: they are placed once the
-    // step is done, the rows on screen staying; a thumb dragged to the top goes on to the first row.
-    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
-        QScrollBar *bar = verticalScrollBar();
-        if (!m_model || !m_model->HeadPending() || bar->sliderPosition() > bar->minimum())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, dragged = bar->isSliderDown()] {
-                if (!m_model || !m_model->HeadPending())
-                    return;
-                m_model->PlaceHead();
-                if (dragged)
-                    m_model->SetTopRow(0);
-            },
-            Qt::QueuedConnection);
+    // The tree view's own bar scrolls the rows placed; the operator sees and moves the result's bar in
+    // its place, beside it in the same frame.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_resultBar = new QScrollBar(Qt::Vertical, this);
+    m_resultBar->setObjectName(QStringLiteral("ResultScrollBar"));
+    addScrollBarWidget(m_resultBar, Qt::AlignBottom);
+    verticalScrollBar()->hide();
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, &TGridView::UpdateResultBar);
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, &TGridView::UpdateResultBar);
+    connect(m_resultBar, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!m_barSyncing)
+            ShowResultRow(value);
     });
 }
 
@@ -415,7 +416,92 @@ void TGridView::SetGridModel(TGridModel *model)
     m_links.push_back(connect(model, &QAbstractItemModel::modelReset, this, &TGridView::SyncFromModel));
     m_links.push_back(connect(model, &TGridModel::ColumnsChanged, this, &TGridView::ApplyColumns));
     m_links.push_back(connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ApplyNodes(); }));
+    // The whole result counted, or more rows of it known.
+    m_links.push_back(connect(model, &TGridModel::FooterChanged, this, &TGridView::UpdateResultBar));
     SyncFromModel();
+}
+
+bool TGridView::ResultRowsPlaced() const
+{
+    return m_model && m_model->Mode() == TGridMode::Partial && !m_model->HasGroups();
+}
+
+void TGridView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    UpdateResultBar();
+}
+
+void TGridView::UpdateResultBar()
+{
+    if (m_barSyncing)
+        return;
+    const Guard guard(m_barSyncing);
+    const QScrollBar *own = verticalScrollBar();
+    // Showing the bar narrows the rows, which may change the page: a second round takes that in.
+    for (int round = 0; round < 2; ++round) {
+        int maximum = own->maximum();
+        int value = own->value();
+        if (ResultRowsPlaced()) {
+            // Per row: the own bar's value is the first row shown, its page the rows a screen shows.
+            const int before = std::max(0, m_model->RowsBefore());
+            maximum = std::max(0, m_model->ResultRows() - own->pageStep());
+            value = std::min(maximum, before + value);
+        }
+        m_resultBar->setRange(0, maximum);
+        m_resultBar->setPageStep(own->pageStep());
+        m_resultBar->setSingleStep(own->singleStep());
+        m_resultBar->setValue(value);
+        // The frame shows the bars while the result's bar has a way to go, the rows placed fitting or not.
+        const Qt::ScrollBarPolicy policy =
+            maximum > own->maximum() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+        if (policy == verticalScrollBarPolicy())
+            break;
+        setVerticalScrollBarPolicy(policy);
+    }
+}
+
+void TGridView::ShowResultRow(int place)
+{
+    if (!ResultRowsPlaced()) {
+        verticalScrollBar()->setValue(place);
+        return;
+    }
+    QScrollBar *own = verticalScrollBar();
+    const int page = std::max(1, own->pageStep());
+    int before = std::max(0, m_model->RowsBefore());
+    int row = place - before;
+    if (row < 0 && m_model->HeadPending()) {
+        // Above the rows placed: a few are placed in front, the rows shown staying; far above, the rows
+        // there are placed in place of these.
+        if (-row <= TGridModel::kPlacedNear)
+            m_model->PlaceBefore(-row + page);
+        else if (!m_model->PlaceAround(place))
+            m_model->PlaceHead();
+    } else if (row + page > m_model->VisibleCount() && m_model->canFetchMore({})) {
+        // Below them: placed on as far as a screen from there, or far below, placed there.
+        const int wanted = row + page;
+        const bool far = wanted - m_model->VisibleCount() > TGridModel::kPlacedNear;
+        if (!far || !m_model->PlaceAround(place))
+            m_model->PlaceAfter(wanted - m_model->VisibleCount());
+    }
+    before = std::max(0, m_model->RowsBefore());
+    executeDelayedItemsLayout();
+    {
+        const Guard guard(m_barSyncing);
+        own->setValue(place - before);
+    }
+    UpdateResultBar();
+}
+
+void TGridView::wheelEvent(QWheelEvent *event)
+{
+    // The wheel turns the result's bar: above and below the rows placed it goes on into the result.
+    if (std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x())) {
+        QCoreApplication::sendEvent(m_resultBar, event);
+        return;
+    }
+    QTreeView::wheelEvent(event);
 }
 
 int TGridView::RowsOnScreen() const
@@ -443,6 +529,15 @@ void TGridView::doItemsLayout()
         m_model->fetchMore({});
         if (m_model->rowCount() > rows)
             QTreeView::doItemsLayout(); // again, with the next rows (it fetches for itself)
+    }
+    // The last rows of the result placed from a row near its end leave the screen half empty: the rows
+    // before them fill it (the view then shows its last screen, the rows there staying on it).
+    const int placed = m_model->rowCount();
+    if (!m_filling && ResultRowsPlaced() && m_model->HeadPending() && placed < lines &&
+        placed * std::max(1, sizeHintForRow(0)) < viewport()->height()) {
+        const Guard filling(m_filling);
+        if (m_model->PlaceBefore(lines - placed) > 0)
+            QTreeView::doItemsLayout();
     }
 }
 
@@ -578,6 +673,21 @@ void TGridView::HeaderClicked(int section)
 
 void TGridView::SectionResized(int section, int, int newSize)
 {
+    // The rows show the new width with the view's next paint; the scroll bars follow once for all the
+    // columns a fit resizes.
+    const int x = columnViewportPosition(section);
+    viewport()->update(isRightToLeft() ? QRect(0, 0, x + columnWidth(section), viewport()->height())
+                                       : QRect(x, 0, viewport()->width() - x, viewport()->height()));
+    if (!m_geometriesPosted) {
+        m_geometriesPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_geometriesPosted = false;
+                updateGeometries();
+            },
+            Qt::QueuedConnection);
+    }
     if (m_model && !m_syncing && section < m_model->ColumnCount() && newSize > 0)
         m_model->Column(section).Width = newSize;
 }
@@ -597,19 +707,28 @@ void TGridView::SectionMoved(int logical, int oldVisual, int newVisual)
 
 QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    // End goes to the last row of the result, not the last one read so far.
-    if (cursorAction == MoveEnd && m_model)
-        m_model->PlaceToEnd();
-    // Home goes to the result's first row, and a step up from the first rows placed goes on into the
-    // rows before them.
-    if (m_model && m_model->HeadPending()) {
-        const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)));
-        const int row = currentIndex().isValid() ? currentIndex().row() : 0;
-        if (cursorAction == MoveHome ||
-            ((cursorAction == MoveUp || cursorAction == MovePrevious || cursorAction == MovePageUp) &&
-             row <= page))
-            m_model->PlaceHead();
+    if (!ResultRowsPlaced())
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    const int column = currentIndex().isValid() ? currentIndex().column() : m_header->logicalIndexAt(0);
+    const int page = std::max(1, verticalScrollBar()->pageStep());
+    // Home and End go to the result's first and last row, placed there when it is far.
+    if (cursorAction == MoveHome || cursorAction == MoveEnd) {
+        cursorAction == MoveHome ? m_model->PlaceToStart() : m_model->PlaceToEnd();
+        const int rows = m_model->rowCount();
+        return rows > 0 ? m_model->index(cursorAction == MoveHome ? 0 : rows - 1, std::max(0, column))
+                        : QModelIndex();
     }
+    // A row moved to by the scroll bar, far from the focused one: the keys go on from the top row shown.
+    if (!currentIndex().isValid()) {
+        if (const QModelIndex top = indexAt(QPoint(1, 1)); top.isValid())
+            return top;
+    }
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    // A step up from the first rows placed, or down from the last, places the rows beyond them first.
+    if ((cursorAction == MoveUp || cursorAction == MovePrevious || cursorAction == MovePageUp) && row <= page)
+        m_model->PlaceBefore(std::max(2 * page, TGridModel::kPlacedNear / 20));
+    if (cursorAction == MoveDown || cursorAction == MoveNext || cursorAction == MovePageDown)
+        m_model->PlaceAfter(row + page + 2 - m_model->rowCount());
     return QTreeView::moveCursor(cursorAction, modifiers);
 }
 

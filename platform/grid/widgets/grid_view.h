@@ -22,7 +22,9 @@ class QCheckBox;
 class QFontMetrics;
 class QLabel;
 class QMenu;
+class QScrollBar;
 class QToolButton;
+class QWheelEvent;
 
 namespace tnk::grid {
 
@@ -99,12 +101,18 @@ public:
     int RowsOnScreen() const;
     // Lays out the rows there are; more are fetched only while they do not fill the screen.
     void doItemsLayout() override;
+    // The scroll bar beside the rows, the one the operator moves: it stands for every row of the result,
+    // also those not placed yet (before the first row placed, after the last), and moved far from the
+    // rows placed it has the rows there placed. The tree view's own bar, hidden, scrolls the rows placed.
+    QScrollBar *ResultScrollBar() const { return m_resultBar; }
 
 protected:
     void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void wheelEvent(QWheelEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
@@ -115,6 +123,13 @@ private:
     void SectionMoved(int logical, int oldVisual, int newVisual);
     void ExpandedChanged(const QModelIndex &index, bool expanded);
     void WriteTopRow();
+    // The result's scroll bar follows the rows placed, the rows before them and the whole result.
+    void UpdateResultBar();
+    // Shows the result's row at that place at the top, placing the rows there first.
+    void ShowResultRow(int place);
+    // Whether the rows are the result's rows in its order (partial loading, no groups): then the rows of
+    // the result not placed yet are reached through the scroll bar and the keys.
+    bool ResultRowsPlaced() const;
     // The nodes of the rows on screen (a screenful from the first row while the view is not laid out).
     std::vector<TGridNode *> ShownNodes() const;
     // The best-fit width of a column over every data row, or over the shown nodes only.
@@ -128,6 +143,10 @@ private:
     TGridHeader *m_header = nullptr;
     std::vector<QMetaObject::Connection> m_links;
     int m_syncing = 0; // while the view follows the model it writes nothing back
+    QScrollBar *m_resultBar = nullptr;
+    int m_barSyncing = 0;            // while the result's bar follows the rows it moves none
+    int m_filling = 0;               // while rows before the first are placed to fill the screen
+    bool m_geometriesPosted = false; // the scroll bars follow resized columns once the resizing is done
     // Widths of texts measured for best fit, in the font they were measured in: shaping a text costs
     // more than the rest of a requery's fit, and the same texts come back on every click.
     mutable QHash<QString, int> m_textWidths;

@@ -40,6 +40,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -1008,44 +1009,55 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
             QKeyEvent down(QEvent::KeyPress, key, modifiers);
             QCoreApplication::sendEvent(window->GridControl()->View(), &down);
         };
-        // The rows before those placed come by every way that needs them: scrolled up (the scroll bar
-        // at its top, a key up from the first rows) with the rows on screen staying, or a move to the
-        // first QSO. Then the grid holds the statement's rows with the QSO at its place.
-        // A step up with the view at the top of the rows placed: the rows on screen stay (the scroll
-        // bar), or the view goes on up as far as the step goes (the keys), without a jump.
-        const auto scrolledUp = [&](auto atTop, auto step, int most) {
-            return [&, atTop, step, most] {
+        // The rows before those placed come by every way that needs them: scrolled up (the scroll bar,
+        // the wheel, a key up from the first rows) or a move to the first QSO. Then the grid holds the
+        // statement's rows with the QSO at its place.
+        // A step up with the view at the top of the rows placed goes on up as far as the step goes,
+        // without a jump; the same steps go on to the first QSO.
+        const auto scrolledUp = [&](auto atTop, auto step, int least, int most, auto onUp) {
+            return [&, atTop, step, least, most, onUp] {
                 atTop();
                 QCoreApplication::processEvents();
                 ASSERT_EQ(view->indexAt(QPoint(1, 1)).row(), 0);
                 const int top = truePlace(g, g.VisibleNode(0));
                 step();
                 QCoreApplication::processEvents();
-                const int shown = view->indexAt(QPoint(1, 1)).row();
-                EXPECT_EQ(shown, g.TopRow());
-                EXPECT_LE(top - most, shown);
-                EXPECT_LE(shown, top);
-                EXPECT_EQ(most == 0, shown == top);
+                const int shown = truePlace(g, g.NodeOf(view->indexAt(QPoint(1, 1))));
+                EXPECT_EQ(view->indexAt(QPoint(1, 1)).row(), g.TopRow());
+                EXPECT_LE(std::max(0, top - most), shown);
+                EXPECT_LE(shown, std::max(0, top - least));
+                for (int steps = 0; g.HeadPending() && steps < 700; ++steps)
+                    onUp();
+                QCoreApplication::processEvents();
             };
         };
         const auto toFirstRow = [&] {
             view->setCurrentIndex(g.IndexOf(g.VisibleNode(0)));
             view->scrollToTop();
         };
-        const auto bar = [&](QAbstractSlider::SliderAction action) {
-            return [&, action] { view->verticalScrollBar()->triggerAction(action); };
+        QScrollBar *bar = view->ResultScrollBar();
+        const auto barAction = [&](QAbstractSlider::SliderAction action) {
+            return [&, action] { bar->triggerAction(action); };
         };
+        const auto wheelUp = [&] {
+            QWheelEvent wheel(QPointF(5, 5), view->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &wheel);
+        };
+        const auto key = [&](Qt::Key k) { return [&, k] { press(k, Qt::NoModifier); }; };
         const int page = view->viewport()->height() / view->sizeHintForRow(0);
+        const int lines = QApplication::wheelScrollLines();
         const std::pair<const char *, std::function<void()>> ways[] = {
-            {"scroll bar to its top",
-             scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderSingleStepSub), 0)},
-            {"wheel up at the top",
-             scrolledUp([&] { view->scrollToTop(); }, bar(QAbstractSlider::SliderMove), 0)},
-            {"Up from the first row", scrolledUp(
-                                          toFirstRow, [&] { press(Qt::Key_Up, Qt::NoModifier); }, 1)},
+            {"scroll bar a row up at the top",
+             scrolledUp([&] { view->scrollToTop(); }, barAction(QAbstractSlider::SliderSingleStepSub), 1, 1,
+                        barAction(QAbstractSlider::SliderPageStepSub))},
+            {"wheel up at the top", scrolledUp([&] { view->scrollToTop(); }, wheelUp, lines, lines, wheelUp)},
+            {"Up from the first row", scrolledUp(toFirstRow, key(Qt::Key_Up), 1, 1, key(Qt::Key_PageUp))},
             {"PgUp from the first row",
-             scrolledUp(
-                 toFirstRow, [&] { press(Qt::Key_PageUp, Qt::NoModifier); }, page + 1)},
+             scrolledUp(toFirstRow, key(Qt::Key_PageUp), 1, page + 1, key(Qt::Key_PageUp))},
+            {"scroll bar dragged to its top",
+             scrolledUp([&] { view->scrollToTop(); }, barAction(QAbstractSlider::SliderToMinimum), 1, 700,
+                        barAction(QAbstractSlider::SliderToMinimum))},
             {"Ctrl+Home",
              [&] {
                  press(Qt::Key_Home, Qt::ControlModifier);
@@ -1066,7 +1078,7 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
              }},
         };
         int way = 0;
-        for (const int place : {500, 699, 102, 350, 600, 650, 101, 250, 420}) {
+        for (const int place : {500, 699, 102, 350, 480, 600, 650, 101, 250, 420}) {
             const auto &[how, placeHead] = ways[size_t(way++)];
             SCOPED_TRACE(std::to_string(place) + " " + how);
             focusThroughFilter(place);
@@ -1160,7 +1172,10 @@ TEST_F(GridLogWindowTest, RowsAreTheSameReadStraightPlacedByKeyAndLoadedAll)
         ASSERT_TRUE(window->Grid().canFetchMore({}));
         press(Qt::Key_End, Qt::ControlModifier);
         EXPECT_EQ(window->CurrentQSONr(true), statement.back());
-        EXPECT_EQ(window->Grid().AbsoluteVisibleIndex(window->Grid().FocusedNode()), 699);
+        // The rows before those placed around the focused QSO, if any, are counted, not placed.
+        EXPECT_EQ(window->Grid().RowsBefore() +
+                      window->Grid().AbsoluteVisibleIndex(window->Grid().FocusedNode()),
+                  699);
         delete window.data();
         Open("MyView");
         if (byCall)

@@ -657,6 +657,12 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                  },
                  stays},
                 {"PlaceHead", [](TDataSet &ds) { ds.PlaceHead(); }, stays},
+                {"placed a few at a time before the first",
+                 [](TDataSet &ds) {
+                     for (int steps = 0; ds.HeadPending() && steps < 1000; ++steps)
+                         ds.PlaceBefore(23);
+                 },
+                 stays},
             };
             int tried = 0;
             constexpr int before = TDataSet::kPlacedBefore, after = TDataSet::kPlacedAfter;
@@ -675,6 +681,7 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 const int head = place - std::min(place, before);
                 ASSERT_EQ(ds.HeadPending(), head > 0);
                 ASSERT_EQ(ds.RecNo(), place - head);
+                EXPECT_EQ(ds.RowsBefore(), head);
                 EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
                 EXPECT_EQ(ds.CountAllRows(), total);
                 for (int r = 0; r < ds.FetchedCount(); ++r)
@@ -706,6 +713,43 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
                 EXPECT_EQ(ds.FetchedCount(), total);
                 EXPECT_TRUE(ds.AllFetched());
             }
+            // A scroll bar moved far from the rows placed: the rows around the place it stands for are
+            // placed, counted from the result's first, those between neither placed nor read; the
+            // rows before and after them come as the view goes on.
+            for (const int place : {total / 2, total - 1, 0, before, before + 1, total - after - 2}) {
+                if (place < 0 || place >= total)
+                    continue;
+                SCOPED_TRACE("placed around " + std::to_string(place));
+                TDataSet ds;
+                make(ds);
+                ds.Next();
+                int reset = 0;
+                QObject::connect(&ds, &TDataSet::DataSetReset, [&] { ++reset; });
+                ASSERT_TRUE(ds.PlaceAround(place));
+                EXPECT_EQ(reset, 1);
+                const int head = place - std::min(place, before);
+                ASSERT_EQ(ds.HeadPending(), head > 0);
+                EXPECT_EQ(ds.RowsBefore(), head);
+                EXPECT_EQ(ds.KnownRowCount(), total);
+                ASSERT_EQ(ds.RecNo(), place - head);
+                EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
+                EXPECT_LE(ds.FetchedCount(), before + 1 + after);
+                for (int r = 0; r < ds.FetchedCount(); ++r)
+                    ASSERT_TRUE(same(ds, r, head)) << r;
+                while (ds.HeadPending())
+                    ASSERT_GT(ds.PlaceBefore(std::max(1, head / 3)), 0);
+                ASSERT_EQ(ds.RecNo(), place);
+                if (head > 300) {
+                    EXPECT_FALSE(ds.RowRead(head / 2)); // placed, read when shown
+                }
+                for (int r = 0; r < total; ++r) {
+                    if (r >= ds.FetchedCount()) {
+                        ASSERT_GT(ds.FetchMore(), 0);
+                    }
+                    ASSERT_TRUE(same(ds, r, 0)) << r;
+                }
+                EXPECT_EQ(ds.KnownRowCount(), total);
+            }
             // Ctrl+End from a placed row, then Ctrl+Home, another key before the place and all rows.
             TDataSet ds;
             make(ds);
@@ -725,6 +769,49 @@ TEST_F(SeekKeyTest, CountedPlacesGiveTheRowsOfAPlainReadingFromEveryPlace)
             for (int r = 0; r < total; ++r)
                 ASSERT_TRUE(same(ds, r)) << r;
         }
+}
+
+// The rows before those placed around a sought row are counted from the nearer end of the result:
+// before them, or after the last placed and taken from the whole, a count stopping where a count from
+// the other end would have done. Orders led by a column and by an expression, rows sought near either end
+// and amid; the count is the number of rows the head then places.
+TEST_F(SeekKeyTest, RowsBeforeThePlacedOnesAreCountedFromTheNearerEnd)
+{
+    db.beginTransaction();
+    for (int i = kRows + 1; i <= 12000; ++i) // more rows than a count from one end goes before it stops
+        db.execute("INSERT INTO QSO VALUES (?, ?, ?, ?)",
+                   tnk::jet::Params::positional({i, QString("DL%1").arg(i % 977), "20m", 14000.5 + i % 311}));
+    db.commit();
+    const std::pair<const char *, std::vector<std::pair<QString, bool>>> orders[] = {
+        {"CALL, NR", {{"CALL", false}, {"NR", false}}},
+        {"Int(QRG / 7) DESC, NR", {{"Int(QRG / 7)", true}, {"NR", false}}},
+    };
+    for (const auto &[order, terms] : orders) {
+        const QString sql = QString("SELECT NR, CALL, QRG FROM QSO ORDER BY ") + order;
+        const std::vector<QVariantList> all = AllRows(sql);
+        const int total = int(all.size());
+        for (const int place : {TDataSet::kPlacedBefore + 5, total / 3, total / 2, total - 200, total - 1}) {
+            SCOPED_TRACE(std::string(order) + " at " + std::to_string(place));
+            TDataSet ds;
+            ds.SetConnection(&db);
+            ds.SetSQL(sql);
+            ds.SetLeanSQL("SELECT Count(*) FROM QSO", {});
+            ds.SetLeanOrder({"FROM QSO", "", "NR", "NR", terms});
+            ds.SetBatchSize(20);
+            ds.Open();
+            int prepended = 0;
+            QObject::connect(&ds, &TDataSet::RowsPrepended, [&](int count) { prepended += count; });
+            ASSERT_TRUE(ds.SeekKey("NR", all[size_t(place)][0]));
+            ASSERT_TRUE(ds.HeadPending());
+            const int head = place - TDataSet::kPlacedBefore;
+            EXPECT_EQ(ds.RowsBefore(), head);
+            EXPECT_EQ(ds.KnownRowCount(), total);
+            ds.PlaceHead();
+            EXPECT_EQ(prepended, head);
+            EXPECT_EQ(ds.RecNo(), place);
+            EXPECT_EQ(ds.FieldByName("NR").Value(), all[size_t(place)][0]);
+        }
+    }
 }
 
 // The log changed while the rows before the placed ones wait: once placed, the rows are those a plain
