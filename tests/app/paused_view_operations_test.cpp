@@ -528,22 +528,12 @@ TEST(OperationsOnTheLogConnection, EveryFileThatChangesTheSchemaHasItsOperationI
         QStringLiteral("\\b(DROP\\s+TABLE|CREATE\\s+TABLE|SELECT\\s+\\*\\s+INTO|dropObject|"
                        "DeleteCatalogObject|\\.attach\\(|\\.detach\\(|compactInto)"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString root = tnk::test::ProgramSourceRoot();
     QStringList missing;
-    QDirIterator files(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build")) ||
-            relative.startsWith(QLatin1String("tools/")) || relative.startsWith(QLatin1String("platform/")) ||
-            relative.startsWith(u'.'))
-            continue;
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        if (schemaWork.match(QString::fromUtf8(file.readAll())).hasMatch() && !apart.count(relative) &&
-            !run.count(relative))
-            missing << relative;
-    }
+    for (const auto &file : tnk::test::ProgramSources(
+             {QStringLiteral("*.cpp")}, {QStringLiteral("tools/"), QStringLiteral("platform/")}))
+        if (schemaWork.match(file.text).hasMatch() && !apart.count(file.relative) &&
+            !run.count(file.relative))
+            missing << file.relative;
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
 }
 

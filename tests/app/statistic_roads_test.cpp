@@ -825,7 +825,6 @@ TEST_F(StatisticRoads, EveryRoadLeavesTheHeldFiguresAsTheLogCountsThem)
 // road of the table or named with the reason it needs none.
 TEST(StatisticRoadList, EveryWriterOfTheLogsQSOsIsARoad)
 {
-    const QString root = tnk::test::ProgramSourceRoot();
     // A statement on one of the three tables by name, a data set writing one of them, or a statement
     // on a table named by a variable in a file that names one of them.
     const QRegularExpression writes(
@@ -839,20 +838,11 @@ TEST(StatisticRoadList, EveryWriterOfTheLogsQSOsIsARoad)
         QStringLiteral("\"[^\"\\n]*\\b(logbook|pqth|callbook)\\b[^\"\\n]*\""),
         QRegularExpression::CaseInsensitiveOption);
     std::set<QString> found;
-    QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = QDir(root).relativeFilePath(path);
-        if (file.startsWith("tests/") || file.startsWith("build") || file.startsWith("platform/") ||
-            file.startsWith("tools/") || file.contains("/."))
-            continue;
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-        const QString text = QString::fromUtf8(f.readAll());
-        if (writes.match(text).hasMatch() ||
-            (writesNamedTable.match(text).hasMatch() && namesTheTables.match(text).hasMatch()))
-            found.insert(file);
-    }
+    for (const auto &file : tnk::test::ProgramSources(
+             {QStringLiteral("*.cpp")}, {QStringLiteral("platform/"), QStringLiteral("tools/")}))
+        if (writes.match(file.text).hasMatch() ||
+            (writesNamedTable.match(file.text).hasMatch() && namesTheTables.match(file.text).hasMatch()))
+            found.insert(file.relative);
     std::set<QString> named;
     for (const TRoad &road : StatisticRoads::Roads())
         for (const char *writer : road.writers)

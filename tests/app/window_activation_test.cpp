@@ -47,37 +47,18 @@ using tnk::test::TOpenWindow;
 // The classes of the sources with an activation step of their own, and every class derived from one.
 QStringList ClassesWithAnActivationStep()
 {
-    const QString root = tnk::test::ProgramSourceRoot();
     static const QRegularExpression declaration(
         QStringLiteral("\\b(?:class|struct)\\s+(?:[A-Z_]+\\s+)?(\\w+)\\s*(?:final\\s*)?:[^{;()]+\\{"));
     static const QRegularExpression step(QStringLiteral("\\bActivationStep\\(\\)\\s*override\\b"));
     QSet<QString> own;
-    QDirIterator files(root, {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build")) ||
-            relative.startsWith(u'.'))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto it = step.globalMatch(text); it.hasNext();) {
-            const qsizetype at = it.next().capturedStart();
-            QString owner;
-            for (auto c = declaration.globalMatch(text); c.hasNext();) {
-                const QRegularExpressionMatch m = c.next();
-                if (m.capturedStart() > at)
-                    break;
-                owner = m.captured(1);
-            }
-            if (!owner.isEmpty())
+    for (const auto &file : tnk::test::ProgramSources({QStringLiteral("*.h")}))
+        for (auto it = step.globalMatch(file.text); it.hasNext();)
+            if (const QString owner =
+                    tnk::test::LastCaptureBefore(declaration, file.text, it.next().capturedStart());
+                !owner.isEmpty())
                 own << owner;
-        }
-    }
     std::map<QString, QStringList> bases;
-    for (const auto &c : tnk::test::WindowClassesOfTheSources(root))
+    for (const auto &c : tnk::test::WindowClassesOfTheSources(tnk::test::ProgramSourceRoot()))
         bases[c.name] = c.bases;
     std::function<bool(const QString &, int)> takesStep = [&](const QString &name, int depth) {
         if (own.contains(name))

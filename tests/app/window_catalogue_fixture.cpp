@@ -51,9 +51,11 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace tnk::test {
@@ -65,27 +67,49 @@ QString ProgramSourceRoot()
     return QDir::cleanPath(QStringLiteral(TNK_TEST_SOURCE_DIR "/.."));
 }
 
+std::vector<TSourceFile> ProgramSources(const QStringList &patterns, const QStringList &leaveOut,
+                                        const QString &root)
+{
+    std::vector<TSourceFile> sources;
+    QDirIterator files(root, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        const auto left = [&](const QString &folder) { return relative.startsWith(folder); };
+        if (left(QStringLiteral("tests/")) || left(QStringLiteral("build")) || relative.startsWith(u'.') ||
+            relative.contains(QLatin1String("/.")) || std::any_of(leaveOut.begin(), leaveOut.end(), left))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("unreadable source " + relative.toStdString());
+        sources.push_back({relative, QString::fromUtf8(file.readAll())});
+    }
+    return sources;
+}
+
+QString LastCaptureBefore(const QRegularExpression &head, const QString &text, qsizetype at)
+{
+    QString captured;
+    for (auto it = head.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() > at)
+            break;
+        captured = m.captured(1);
+    }
+    return captured;
+}
+
 QList<TWindowClass> WindowClassesOfTheSources(const QString &root)
 {
     // "class [EXPORT] Name [final] : public A, private B<...> {"
     static const QRegularExpression declaration(
         QStringLiteral("\\b(?:class|struct)\\s+(?:[A-Z_]+\\s+)?(\\w+)\\s*(?:final\\s*)?:([^{;()]+)\\{"));
     std::map<QString, TWindowClass> classes;
-    QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build")) ||
-            relative.startsWith(u'.'))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto it = declaration.globalMatch(text); it.hasNext();) {
+    for (const TSourceFile &file :
+         ProgramSources({QStringLiteral("*.h"), QStringLiteral("*.cpp")}, {}, root)) {
+        for (auto it = declaration.globalMatch(file.text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            TWindowClass c{m.captured(1), relative, {}};
+            TWindowClass c{m.captured(1), file.relative, {}};
             for (QString base : m.captured(2).split(u',')) {
                 base.remove(QRegularExpression(QStringLiteral("<.*>"))); // template arguments
                 base = base.trimmed().split(QRegularExpression(QStringLiteral("\\s+"))).last();

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -40,6 +41,17 @@ struct TWindowClass {
 QList<TWindowClass> WindowClassesOfTheSources(const QString &root);
 // The source root of the program, as the tests were built from it.
 QString ProgramSourceRoot();
+// A file of the program's own sources: its path from the source root and its text.
+struct TSourceFile {
+    QString relative;
+    QString text;
+};
+// The program's source files of those name patterns below the root; tests, build and hidden folders are
+// left out, and the folders whose paths start as one of leaveOut.
+std::vector<TSourceFile> ProgramSources(const QStringList &patterns, const QStringList &leaveOut = {},
+                                        const QString &root = ProgramSourceRoot());
+// What the last match of head before at captured first: the class a definition at that place is in.
+QString LastCaptureBefore(const QRegularExpression &head, const QString &text, qsizetype at);
 
 // The page of every tab widget that holds the widget brought to the front by a click on its tab, as the
 // operator does.
@@ -62,7 +74,7 @@ struct TOpenWindow {
     QPointer<QWidget> host;        // the window holding an embedded form
     TOpenedAs as = TOpenedAs::FreeWindow;
     bool runsModal = false; // the dialog (or the host dialog of an embedded form) runs modal
-    QString how; // how the operator opened it
+    QString how;            // how the operator opened it
 
     // What the operator moves and sizes: the frame of an MDI child, the window itself else (the host's
     // window for an embedded form).

@@ -32,34 +32,16 @@ using tnk::test::TOpenWindow;
 // The classes of the sources that make a splitter: the class of the function that makes it.
 QStringList ClassesWithASplitter()
 {
-    const QString root = tnk::test::ProgramSourceRoot();
     static const QRegularExpression making(QStringLiteral("\\bnew\\s+(?:QSplitter|TPaneSplitter)\\b"));
     static const QRegularExpression definition(QStringLiteral("^[\\w:<>*&, ]*?\\b(\\w+)::~?\\w+\\([^;]*$"),
                                                QRegularExpression::MultilineOption);
     QSet<QString> classes;
-    QDirIterator files(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build")) ||
-            relative.startsWith(u'.'))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto it = making.globalMatch(text); it.hasNext();) {
-            const qsizetype at = it.next().capturedStart();
-            QString owner = QStringLiteral("? in ") + relative;
-            for (auto d = definition.globalMatch(text); d.hasNext();) {
-                const QRegularExpressionMatch m = d.next();
-                if (m.capturedStart() > at)
-                    break;
-                owner = m.captured(1);
-            }
-            classes << owner;
+    for (const auto &file : tnk::test::ProgramSources({QStringLiteral("*.cpp")}))
+        for (auto it = making.globalMatch(file.text); it.hasNext();) {
+            const QString owner =
+                tnk::test::LastCaptureBefore(definition, file.text, it.next().capturedStart());
+            classes << (owner.isEmpty() ? QStringLiteral("? in ") + file.relative : owner);
         }
-    }
     QStringList sorted = classes.values();
     sorted.sort();
     return sorted;
