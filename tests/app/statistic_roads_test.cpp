@@ -4,6 +4,7 @@
 // windows as the operator drives them, with the program's own wiring.
 
 #include "program_fixture.h"
+#include "stats/stats_fixture.h"
 #include "window_catalogue_fixture.h"
 
 #include "core/base/settings_file.h"
@@ -66,34 +67,6 @@ using tnk::test::KeyClick;
 using tnk::test::MouseClick;
 
 namespace {
-
-// ---- what a report holds ------------------------------------------------------------------------
-
-// Per key, band and mode: its QSOs and its confirmed QSOs.
-QStringList Held(const TStatReportList &report)
-{
-    QStringList rows;
-    for (int k = 0; k < report.KeyCount(); ++k)
-        for (const TStatReportList::Entry &e : report.KeyAt(k).entries)
-            rows << QStringLiteral("%1 %2/%3: %4 QSOs, %5 confirmed")
-                        .arg(report.KeyAt(k).key, GetBandList().NameOfID(e.band),
-                             GetModeList().NameOfID(e.mode))
-                        .arg(e.qsos)
-                        .arg(e.confirmed);
-    rows.sort();
-    return rows;
-}
-
-// The same statistic over the same own QTHs, read from the log now.
-QStringList Counted(const TStatReportList &held)
-{
-    TStatReportList fresh;
-    fresh.TellEmpty = false;
-    fresh.MyQTHs = held.MyQTHs;
-    EXPECT_TRUE(fresh.SetStatistic(MainConnection(), held.StatID, QString()));
-    TStatisticDataModule::FillReportList(MainConnection(), &fresh, nullptr);
-    return Held(fresh);
-}
 
 // ---- the roads ------------------------------------------------------------------------------------
 
@@ -445,13 +418,7 @@ public:
     // Every held report beside the same report read from the log now.
     void ExpectHeldAsCounted(const char *road)
     {
-        int reports = 0;
-        for (const TinMemoryStatisticController *c :
-             {static_cast<TinMemoryStatisticController *>(&GetInMemoryStatisticController()),
-              static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())})
-            for (int i = 0; i < c->Count(); ++i, ++reports)
-                EXPECT_EQ(Held(*c->Report(i)), Counted(*c->Report(i)))
-                    << road << ": " << c->Report(i)->StatName.toStdString();
+        const int reports = tnk::test::ExpectHeldReportsAsCounted(road);
         // DXCC, WAZ and the club for the spot window and the quick information; one for each quick view.
         EXPECT_EQ(GetInMemoryStatisticController().Count(), 3) << road;
         EXPECT_EQ(GetStQuickViewController().Count(), QuickViewWindows()) << road;

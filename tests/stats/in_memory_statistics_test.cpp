@@ -115,33 +115,6 @@ TEST_F(InMemory, ALogWithoutQsosGivesEmptyReportsWithoutAMessage)
     EXPECT_EQ(told.size(), 1);
 }
 
-// What a report holds: per key, band and mode its QSOs and confirmed QSOs.
-QStringList Held(const TStatReportList &report)
-{
-    QStringList rows;
-    for (int k = 0; k < report.KeyCount(); ++k)
-        for (const TStatReportList::Entry &e : report.KeyAt(k).entries)
-            rows << QStringLiteral("%1/%2/%3: %4 QSOs, %5 confirmed")
-                        .arg(report.KeyAt(k).key)
-                        .arg(e.band)
-                        .arg(e.mode)
-                        .arg(e.qsos)
-                        .arg(e.confirmed);
-    rows.sort();
-    return rows;
-}
-
-// The same report read from the log now.
-QStringList Counted(const TStatReportList &held)
-{
-    TStatReportList fresh;
-    fresh.TellEmpty = false;
-    fresh.MyQTHs = held.MyQTHs;
-    EXPECT_TRUE(fresh.SetStatistic(MainConnection(), held.StatID, QString()));
-    TStatisticDataModule::FillReportList(MainConnection(), &fresh, nullptr);
-    return Held(fresh);
-}
-
 TEST_F(InMemory, HeldReportsFollowEveryAnnouncedChangeAsTheLogCountsIt)
 {
     AddStat({3, "DXCC LoTW", "P_DXCC", "PQTH", "", "M", 0, 0, 1});
@@ -244,13 +217,7 @@ TEST_F(InMemory, HeldReportsFollowEveryAnnouncedChangeAsTheLogCountsIt)
     };
     for (const auto &road : roads) {
         road.change();
-        for (const TinMemoryStatisticController *c :
-             {static_cast<TinMemoryStatisticController *>(&GetInMemoryStatisticController()),
-              static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())})
-            for (int i = 0; i < c->Count(); ++i)
-                EXPECT_EQ(Held(*c->Report(i)), Counted(*c->Report(i)))
-                    << road.road << ": " << c->Report(i)->StatName.toStdString() << " for QTHs "
-                    << c->Report(i)->MyQTHs.toStdString();
+        tnk::test::ExpectHeldReportsAsCounted(road.road);
     }
     // The figures the spot window reads, after the QTH moved to KH6 and every card arrived.
     EXPECT_EQ(Status("KH6", kOtherBand), TCellStatus::Confirmed);

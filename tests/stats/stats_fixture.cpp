@@ -1,9 +1,52 @@
 #include "stats/stats_fixture.h"
 
+#include "country/band_list.h"
+#include "country/mode_list.h"
+#include "stats/in_memory_statistics.h"
+#include "stats/report_list.h"
 #include "stats/stat_check.h"
 #include "stats/stat_definitions.h"
 
 namespace tnk::test {
+
+QStringList HeldRows(const TStatReportList &report)
+{
+    QStringList rows;
+    for (int k = 0; k < report.KeyCount(); ++k)
+        for (const TStatReportList::Entry &e : report.KeyAt(k).entries)
+            rows << QStringLiteral("%1 %2 (%3)/%4 (%5): %6 QSOs, %7 confirmed")
+                        .arg(report.KeyAt(k).key, GetBandList().NameOfID(e.band))
+                        .arg(e.band)
+                        .arg(GetModeList().NameOfID(e.mode))
+                        .arg(e.mode)
+                        .arg(e.qsos)
+                        .arg(e.confirmed);
+    rows.sort();
+    return rows;
+}
+
+QStringList CountedRows(const TStatReportList &held)
+{
+    TStatReportList fresh;
+    fresh.TellEmpty = false;
+    fresh.MyQTHs = held.MyQTHs;
+    EXPECT_TRUE(fresh.SetStatistic(MainConnection(), held.StatID, QString()));
+    TStatisticDataModule::FillReportList(MainConnection(), &fresh, nullptr);
+    return HeldRows(fresh);
+}
+
+int ExpectHeldReportsAsCounted(const std::string &road)
+{
+    int reports = 0;
+    for (const TinMemoryStatisticController *c :
+         {static_cast<TinMemoryStatisticController *>(&GetInMemoryStatisticController()),
+          static_cast<TinMemoryStatisticController *>(&GetStQuickViewController())})
+        for (int i = 0; i < c->Count(); ++i, ++reports)
+            EXPECT_EQ(HeldRows(*c->Report(i)), CountedRows(*c->Report(i)))
+                << road << ": " << c->Report(i)->StatName.toStdString() << " for QTHs "
+                << c->Report(i)->MyQTHs.toStdString();
+    return reports;
+}
 
 void StatsTest::SetUp()
 {

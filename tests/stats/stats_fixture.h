@@ -6,8 +6,21 @@
 #include "core/fixtures/log_db_fixture.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <string>
+
+class TStatReportList;
 
 namespace tnk::test {
+
+// Per key, band and mode of a report: its QSOs and its confirmed QSOs, sorted.
+QStringList HeldRows(const TStatReportList &report);
+// The same statistic over the same own QTHs, counted from the log now.
+QStringList CountedRows(const TStatReportList &held);
+// Every report held for the spot window, the quick information and the quick views beside the same
+// report counted from the log; the number of reports compared.
+int ExpectHeldReportsAsCounted(const std::string &road);
 
 struct StatDef {
     qint32 id = 0;
