@@ -1050,11 +1050,21 @@ void TLogViewWindow::SetFileName(const QString &name)
 qint32 TLogViewWindow::CurrentQSONr(bool quiet)
 {
     qint32 nr = -1;
-    if (const TGridNode *node = m_grid.FocusedNode(); node && !node->IsGroup())
+    const TGridNode *node = m_grid.FocusedNode();
+    if (node && !node->IsGroup())
         nr = qint32(m_grid.KeyValue(node).toLongLong());
-    if (nr <= 0 && TabQuery().Active())
-        if (const auto *f = TabQuery().FindField(QStringLiteral("L_QSONR")); f && TabQuery().RecNo() >= 0)
-            nr = qint32(f->AsInteger());
+    if (nr <= 0 && TabQuery().Active()) {
+        if (const auto *f = TabQuery().FindField(QStringLiteral("L_QSONR"))) {
+            // The focused row's own QSO, never that of the row the data set read last: a row whose QSO
+            // was deleted meanwhile (shown empty) names none.
+            if (node && !node->IsGroup())
+                nr = node->Row >= 0 && node->Row < TabQuery().FetchedCount()
+                         ? qint32(TabQuery().RowValue(node->Row, f->Index()).toLongLong())
+                         : -1;
+            else if (TabQuery().RecNo() >= 0)
+                nr = qint32(f->AsInteger());
+        }
+    }
     if (nr <= 0)
         nr = -1;
     if (nr < 0 && !quiet) {

@@ -127,6 +127,8 @@ void TWizardCreateDB1::FormActivate()
 {
     if (Controller != nullptr)
         FilenameEdit->setText(Controller->GetValue(kNewDBKey));
+    // The page asks for a name: what the operator types goes there, not to the page's buttons.
+    FilenameEdit->setFocus();
 }
 
 void TWizardCreateDB1::Browse()

@@ -4,6 +4,7 @@
 #include "core/fixtures/log_db_fixture.h"
 #include "core/maintenance/ui/new_log_database_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -173,6 +174,26 @@ TEST_F(NewLogDatabase, AStaysOnTheFirstPageWhileTheFileExists)
     EXPECT_EQ(tries, 1);
     EXPECT_EQ(pagesShown, std::vector<int>{0});
     EXPECT_EQ(wizard.GetValue("newdb"), logFile); // Cancel stores what was typed
+}
+
+TEST_F(NewLogDatabase, TheFirstPageTakesTheTypedNameAsItOpens)
+{
+    QString typed;
+    page0 = [&](TWizardCreateDB1 &page) {
+        page.show();
+        QApplication::setActiveWindow(&page);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&page));
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_NE(focused, nullptr);
+        if (focused)
+            QTest::keyClicks(focused, QStringLiteral("MyLog"));
+        typed = page.FilenameEdit->text();
+        page.CancelBtn()->click();
+        return page.result();
+    };
+    TDBCreateWizardController wizard;
+    wizard.Run(0);
+    EXPECT_EQ(typed, QStringLiteral("MyLog"));
 }
 
 TEST_F(NewLogDatabase, CreatesTheFileAndCopiesTheTickedBandTables)

@@ -6,9 +6,12 @@
 // go to the header and the rows as the operator's do.
 
 #include "core/base/program_environment.h"
+#include "core/base/translate.h"
 #include "core/fixtures/log_db_fixture.h"
 #include "logview/ui/grid_log_window.h"
 #include "platform/grid/widgets/grid_view.h"
+#include "platform/jet/connection.h"
+#include "qso/ui/delete_progress_form.h"
 #include "support/widget_probe.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,6 +280,58 @@ TEST_F(EveryRowInReachTest, WhereverTheFocusedQSOLandsEveryRowIsInReach)
                 return;
         }
     }
+}
+
+// A QSO deleted elsewhere while the view reads (its key read, its row not yet) leaves its row empty; the
+// view's delete button on that row names no QSO, and never deletes the QSO the view read last.
+TEST_F(EveryRowInReachTest, DeleteOnTheRowOfAQSODeletedElsewhereDeletesNoOtherQSO)
+{
+    FillLog(1000);
+    OpenView(700);
+    view->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 4; ++i)
+        Press(Qt::Key_PageDown);
+    tnk::dataset::TDataSet &rows = window->TabQuery();
+    ASSERT_FALSE(rows.AllFetched());
+    // A table made and dropped beside the view (the sort's check before a cross table does so): the view's
+    // statement lets go, reading a few rows ahead, and reads on from a new statement later.
+    const tnk::jet::ReadAheadLimit limit = tnk::jet::readAheadLimit();
+    tnk::jet::readAheadLimit().bytes = 4000;
+    Exec("CREATE TABLE TNK_SCRATCH (A INTEGER)");
+    Exec("DROP TABLE TNK_SCRATCH");
+    tnk::jet::readAheadLimit() = limit;
+    std::vector<qlonglong> numbers;
+    QStringList calls;
+    ReadOrder(numbers, calls);
+    const int place = rows.FetchedCount() + 100;
+    ASSERT_LT(place, int(numbers.size()));
+    const qlonglong gone = numbers[size_t(place)];
+    Exec(QStringLiteral("DELETE FROM LOGBOOK WHERE L_QSONR = %1").arg(gone));
+    // Paged on to that row: it stands empty.
+    for (int i = 0; i < 100 && view->model()->rowCount() <= place + 30; ++i)
+        Press(Qt::Key_PageDown);
+    tnk::grid::TGridModel &g = window->Grid();
+    ASSERT_GT(g.TopNodes().size(), size_t(place));
+    const QModelIndex empty = view->model()->index(place, ColumnOf("L_CALL"));
+    ASSERT_TRUE(g.KeyValue(g.TopNodes()[size_t(place)].get()).toLongLong() <= 0) << "the row is not empty";
+    view->scrollTo(empty);
+    QCoreApplication::processEvents();
+    tnk::test::MouseClick(view->viewport(), view->visualRect(empty).center());
+    QCoreApplication::processEvents();
+    boxes.clear();
+    answers = {TMsgBox::Yes};
+    onModal = [](QDialog &d) {
+        if (auto *progress = dynamic_cast<TDeleteProgressForm *>(&d))
+            progress->RunDeletion();
+        return d.result();
+    };
+    auto *del = window->findChild<QToolButton *>(QStringLiteral("DeleteBtn"));
+    ASSERT_NE(del, nullptr);
+    tnk::test::MouseClick(del, del->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM LOGBOOK").toInt(), 999) << "another QSO deleted";
+    EXPECT_TRUE(boxTexts().contains(TranslateText(QStringLiteral("GWnoQSONr"))))
+        << boxTexts().join(u'\n').toStdString();
 }
 
 } // namespace
