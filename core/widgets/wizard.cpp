@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,6 +80,7 @@ void TAbstractWizardCtrl::Run(int startIndex)
         if (Page != nullptr) {
             Page->Controller = this;
             Page->FormActivate();
+            Page->FocusFirstField();
             if (!IsModalPage(PageIndex)) {
                 m_waiting = true;
                 Page->show();
@@ -206,6 +208,20 @@ void TWizardForm::done(int result)
     if (!FormCloseQuery(result))
         return;
     TTNKDialogForm::done(result);
+}
+
+void TWizardForm::FocusFirstField()
+{
+    // The buttons are made before the page's fields, so without this the typing would go to "Weiter".
+    if (QWidget *focused = focusWidget(); focused != nullptr && m_content->isAncestorOf(focused))
+        return;
+    for (QWidget *w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(this) && qobject_cast<QTabBar *>(w) == nullptr) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QString TWizardForm::HelpKeyword() const

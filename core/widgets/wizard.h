@@ -96,6 +96,8 @@ public:
 
     // Called by the controller each time before the page is shown.
     virtual void FormActivate() {}
+    // The first field of the page takes the focus, unless the page gave it to one of its own.
+    void FocusFirstField();
     // Whether the page may close with that result; false keeps it open.
     virtual bool FormCloseQuery(int result)
     {

@@ -5,7 +5,13 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/wizard.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -30,6 +36,7 @@ public:
     std::vector<int> shown;
     std::map<int, std::function<int(TWizardForm &)>> script;
     int nonModalIndex = -1;
+    std::function<void(TWizardForm &)> fill; // the page's fields
 
 protected:
     void CreatePage(int index) override
@@ -39,6 +46,8 @@ protected:
             return;
         Page = new TWizardForm;
         Page->setObjectName(QString("Page%1").arg(index));
+        if (fill)
+            fill(*Page);
     }
     bool IsModalPage(int index) override { return index != nonModalIndex; }
 
@@ -169,6 +178,43 @@ TEST_F(Wizard, AWaitingWizardGoesWithItsDeletedPage)
     EXPECT_TRUE(destroyed);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(modalPages, std::vector<int>{0});
+    StartupServices().ContinueWizard = [](qintptr) {};
+}
+
+// What the operator types as a page opens lands in its first field that takes typing, or in the field
+// the page chose; never on the buttons made before the fields.
+TEST_F(Wizard, WhatIsTypedAsAPageOpensLandsInItsField)
+{
+    RegisterCoreServices();
+    TMainForm main;
+    for (const bool pageChooses : {false, true}) {
+        SCOPED_TRACE(pageChooses ? "the page chose its field" : "the page chose none");
+        bool destroyed = false;
+        auto *wizard = new ScriptedWizard(1, &destroyed);
+        wizard->FreeOnEnd = true;
+        wizard->nonModalIndex = 0;
+        QPointer<QLineEdit> name, other;
+        wizard->fill = [&](TWizardForm &page) {
+            auto *layout = new QVBoxLayout(page.Content());
+            auto *off = new QLineEdit;
+            off->setEnabled(false);
+            layout->addWidget(off);
+            layout->addWidget(new QLabel("Name:"));
+            layout->addWidget(name = new QLineEdit);
+            layout->addWidget(other = new QLineEdit);
+            if (pageChooses)
+                other->setFocus();
+        };
+        wizard->Run(0);
+        ASSERT_NE(wizard->Page, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard->Page));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), "DL1ABC");
+        EXPECT_EQ(name->text(), pageChooses ? "" : "DL1ABC");
+        EXPECT_EQ(other->text(), pageChooses ? "DL1ABC" : "");
+        wizard->Page->ResumeWizard(wrCancel);
+        ASSERT_TRUE(waitFor([&] { return destroyed; }));
+    }
     StartupServices().ContinueWizard = [](qintptr) {};
 }
 
