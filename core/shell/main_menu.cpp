@@ -359,6 +359,8 @@ void BuildMainMenu(TMainForm &form)
         [f, mt] {
             f->CloseLogDB();
             mt().RestoreDatabase(ProgramDirectory());
+            // The restored log holds other QSOs than the figures held of the one it replaced.
+            StatsSeam().FreeInMemoryStatisticController();
             f->ReopenLogDB();
         },
         "TARNWICK Datenbank wiederherstellen");

@@ -45,6 +45,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -802,6 +803,48 @@ const std::vector<TRoad> &StatisticRoads::Roads()
              t.Choose("ResequenceQSOs1");
              // ZL1XYZ's QSO had no completeness mark and counts from now on.
              ASSERT_EQ(t.Int("SELECT L_Incomplete FROM LOGBOOK WHERE L_QSONR = 8"), 0);
+         }},
+        {"a backup restored over the log after a card was ticked",
+         {},
+         [](StatisticRoads &t) {
+             const auto press = [](QDialog &dialog, const char *button) {
+                 dialog.show();
+                 auto *b = dialog.findChild<QAbstractButton *>(QString::fromLatin1(button));
+                 EXPECT_NE(b, nullptr) << dialog.metaObject()->className() << ": no " << button;
+                 if (b)
+                     Press(b);
+                 return dialog.result();
+             };
+             t.onModal = [press](QDialog &dialog) { return press(dialog, "SaveBtn"); };
+             t.Choose("Sichern1");
+             t.onModal = {};
+             // F5XYZ's one QSO, not confirmed, gets its card.
+             const int nr = 5;
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 0);
+             TQSLEINGANG_New *window = t.QSLWindow();
+             ASSERT_NE(window, nullptr);
+             ASSERT_EQ(t.SearchQSL(window, "F5XYZ"), nr);
+             KeyClick(control<QLineEdit>(window, "SearchEdit"), Qt::Key_F5);
+             QApplication::processEvents();
+             ASSERT_EQ(t.Int(QStringLiteral("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)),
+                       1);
+             t.onModal = [press](QDialog &dialog) {
+                 dialog.show();
+                 auto *list = dialog.findChild<QListWidget *>(QStringLiteral("BackupList"));
+                 EXPECT_TRUE(list && list->count() > 0);
+                 if (list && list->count() > 0)
+                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                       list->visualItemRect(list->item(0)).center());
+                 return press(dialog, "RestoreBtn");
+             };
+             t.Choose("Wiederherstellen1");
+             t.onModal = {};
+             ASSERT_EQ(t.Int(QStringLiteral("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)),
+                       0)
+                 << t.boxTexts().join(" | ").toStdString();
+             // The windows that hold reports, as the operator opens them again on the restored log.
+             t.Choose("DXDEMnu");
+             t.Choose("QuickInformationen1");
          }},
     };
     return roads;
