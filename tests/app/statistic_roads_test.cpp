@@ -44,6 +44,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -845,6 +847,34 @@ const std::vector<TRoad> &StatisticRoads::Roads()
              // The windows that hold reports, as the operator opens them again on the restored log.
              t.Choose("DXDEMnu");
              t.Choose("QuickInformationen1");
+         }},
+        {"an SQL script of the operator's that ticks a card",
+         {},
+         [](StatisticRoads &t) {
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 0);
+             t.home->writeFile("Cards.sql", "UPDATE LOGBOOK SET L_QSL_RECEIVED = 1 WHERE L_QSONR = 5;\n");
+             t.onModal = [&t](QDialog &dialog) {
+                 auto *files = qobject_cast<QFileDialog *>(&dialog);
+                 EXPECT_NE(files, nullptr) << dialog.metaObject()->className();
+                 if (!files)
+                     return int(QDialog::Rejected);
+                 files->show();
+                 files->setDirectory(QFileInfo(t.home->file("Cards.sql")).absolutePath());
+                 auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                 EXPECT_NE(edit, nullptr);
+                 if (!edit)
+                     return int(QDialog::Rejected);
+                 edit->setFocus();
+                 edit->selectAll();
+                 KeyClick(edit, Qt::Key_Delete);
+                 tnk::test::KeyClicks(edit, "Cards.sql");
+                 KeyClick(edit, Qt::Key_Return);
+                 return files->isVisible() ? int(QDialog::Rejected) : files->result();
+             };
+             t.Choose("ExecuteSQLScript1");
+             t.onModal = {};
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 1)
+                 << t.boxTexts().join(" | ").toStdString();
          }},
     };
     return roads;
