@@ -176,7 +176,11 @@ void executeSQLScript(TMainForm &form)
     QTextStream in(&file);
     while (!in.atEnd())
         lines << in.readLine();
-    if (ExecuteSQLScript(LogDBState(), ProgramValues(), lines, MainConnection()))
+    const bool executed = ExecuteSQLScript(LogDBState(), ProgramValues(), lines, MainConnection());
+    // Any statement of the script, also one before a failing one, may have changed QSOs: the windows
+    // and the held statistics read them again.
+    emit DatabaseNotifier().QSOsChanged(QSOsChangedTogether, 0);
+    if (executed)
         ShowInfoMessage(QStringLiteral("SQL ") + fileName + QStringLiteral(" successfully executed"), &form);
 }
 
@@ -359,6 +363,8 @@ void BuildMainMenu(TMainForm &form)
         [f, mt] {
             f->CloseLogDB();
             mt().RestoreDatabase(ProgramDirectory());
+            // The restored log holds other QSOs than the figures held of the one it replaced.
+            StatsSeam().FreeInMemoryStatisticController();
             f->ReopenLogDB();
         },
         "TARNWICK Datenbank wiederherstellen");

@@ -45,7 +45,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -769,6 +772,76 @@ const std::vector<TRoad> &StatisticRoads::Roads()
              t.Choose("ResequenceQSOs1");
              // ZL1XYZ's QSO had no completeness mark and counts from now on.
              ASSERT_EQ(t.Int("SELECT L_Incomplete FROM LOGBOOK WHERE L_QSONR = 8"), 0);
+         }},
+        {"a backup restored over the log after a card was ticked",
+         {},
+         [](StatisticRoads &t) {
+             const auto press = [](QDialog &dialog, const char *button) {
+                 dialog.show();
+                 auto *b = dialog.findChild<QAbstractButton *>(QString::fromLatin1(button));
+                 EXPECT_NE(b, nullptr) << dialog.metaObject()->className() << ": no " << button;
+                 if (b)
+                     Press(b);
+                 return dialog.result();
+             };
+             t.onModal = [press](QDialog &dialog) { return press(dialog, "SaveBtn"); };
+             t.Choose("Sichern1");
+             t.onModal = {};
+             // F5XYZ's one QSO, not confirmed, gets its card.
+             const int nr = 5;
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 0);
+             TQSLEINGANG_New *window = t.QSLWindow();
+             ASSERT_NE(window, nullptr);
+             ASSERT_EQ(t.SearchQSL(window, "F5XYZ"), nr);
+             KeyClick(control<QLineEdit>(window, "SearchEdit"), Qt::Key_F5);
+             QApplication::processEvents();
+             ASSERT_EQ(t.Int(QStringLiteral("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)),
+                       1);
+             t.onModal = [press](QDialog &dialog) {
+                 dialog.show();
+                 auto *list = dialog.findChild<QListWidget *>(QStringLiteral("BackupList"));
+                 EXPECT_TRUE(list && list->count() > 0);
+                 if (list && list->count() > 0)
+                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                       list->visualItemRect(list->item(0)).center());
+                 return press(dialog, "RestoreBtn");
+             };
+             t.Choose("Wiederherstellen1");
+             t.onModal = {};
+             ASSERT_EQ(t.Int(QStringLiteral("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = %1").arg(nr)),
+                       0)
+                 << t.boxTexts().join(" | ").toStdString();
+             // The windows that hold reports, as the operator opens them again on the restored log.
+             t.Choose("DXDEMnu");
+             t.Choose("QuickInformationen1");
+         }},
+        {"an SQL script of the operator's that ticks a card",
+         {},
+         [](StatisticRoads &t) {
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 0);
+             t.home->writeFile("Cards.sql", "UPDATE LOGBOOK SET L_QSL_RECEIVED = 1 WHERE L_QSONR = 5;\n");
+             t.onModal = [&t](QDialog &dialog) {
+                 auto *files = qobject_cast<QFileDialog *>(&dialog);
+                 EXPECT_NE(files, nullptr) << dialog.metaObject()->className();
+                 if (!files)
+                     return int(QDialog::Rejected);
+                 files->show();
+                 files->setDirectory(QFileInfo(t.home->file("Cards.sql")).absolutePath());
+                 auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                 EXPECT_NE(edit, nullptr);
+                 if (!edit)
+                     return int(QDialog::Rejected);
+                 edit->setFocus();
+                 edit->selectAll();
+                 KeyClick(edit, Qt::Key_Delete);
+                 tnk::test::KeyClicks(edit, "Cards.sql");
+                 KeyClick(edit, Qt::Key_Return);
+                 return files->isVisible() ? int(QDialog::Rejected) : files->result();
+             };
+             t.Choose("ExecuteSQLScript1");
+             t.onModal = {};
+             ASSERT_EQ(t.Int("SELECT L_QSL_RECEIVED FROM LOGBOOK WHERE L_QSONR = 5"), 1)
+                 << t.boxTexts().join(" | ").toStdString();
          }},
     };
     return roads;
