@@ -579,8 +579,9 @@ void TQuickIForm::PlaceQSOButton()
 
 void TQuickIForm::SetShowQSOs(bool on)
 {
+    // The height the grid keeps, also while the window is too low to give it.
     if (!on && m_showQSOs)
-        m_savedGridHeight = m_grid->height();
+        m_savedGridHeight = m_splitter->KeptSize() >= 0 ? m_splitter->KeptSize() : m_grid->height();
     m_showQSOs = on;
     m_qsoGrid->setVisible(on);
     if (on) {
@@ -696,10 +697,11 @@ void TQuickIForm::StoreProperties()
 {
     m_ini->WriteStatisticColors(m_colors, S("QUICKINFO"));
     m_ini->WriteBool(S("ShowQSOs"), m_showQSOs);
-    // With the QSO list shown, the height the grid keeps, also while the window is too low to give it.
-    m_ini->WriteInteger(S("InfoGridHeight"), m_showQSOs && m_splitter->KeptSize() >= 0
-                                                 ? m_splitter->KeptSize()
-                                                 : m_grid->height());
+    // The height the grid keeps beside the QSO list, also while the window is too low to give it; with
+    // the list hidden the grid fills the pane, and the height it had beside the list is the one kept.
+    m_ini->WriteInteger(S("InfoGridHeight"), !m_showQSOs                   ? m_savedGridHeight
+                                             : m_splitter->KeptSize() >= 0 ? m_splitter->KeptSize()
+                                                                           : m_grid->height());
     m_ini->WriteString(S("Displayed_Statistcs"), QString());
     m_ini->WriteString(S("Disp_Statistcs"), m_statIDs);
     m_qthIDs.clear();

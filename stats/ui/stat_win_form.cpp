@@ -640,6 +640,9 @@ void TStatwinForm::ChangeStatisticClick()
 {
     GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID = m_report->StatID;
     StatsSeam().ShowStatRepSelection(0);
+    // Left without a statistic, the window keeps the one it shows.
+    if (GetStatisticDataModule(SettingsIni()).CurrentReport.CurrentStatID <= 0)
+        return;
     LoadCurrentReport();
     Rebuild();
 }

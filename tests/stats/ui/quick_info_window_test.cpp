@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,49 @@ TEST_F(QuickInfo, EarlierQSOs)
     EXPECT_EQ(button->text(), TranslateText("Show QSOs"));
     Close(w);
     EXPECT_EQ(SettingsIni().ReadString(kSection, "ShowQSOs", ""), "0");
+}
+
+// The height the operator drags the statistic grid to beside the earlier QSOs comes back with them: the
+// list hidden, the window closed and opened again, the list shown.
+TEST_F(QuickInfo, GridHeightBesideTheQSOsOutlivesHidingThem)
+{
+    const auto openShown = [this] {
+        TQuickIForm *w = Open();
+        if (w) {
+            w->resize(700, 600);
+            w->show();
+            QApplication::processEvents();
+        }
+        return w;
+    };
+    TQuickIForm *w = openShown();
+    ASSERT_NE(w, nullptr);
+    auto *panes = control<QSplitter>(w, "GridPanel");
+    ASSERT_FALSE(panes->widget(1)->isHidden());
+    const int before = panes->widget(0)->height();
+    QSplitterHandle *handle = panes->handle(1);
+    tnk::test::MouseDrag(handle, handle->rect().center(),
+                         handle->rect().center() + QPoint(0, before > 160 ? -60 : 60));
+    QApplication::processEvents();
+    const int dragged = panes->widget(0)->height();
+    ASSERT_NE(dragged, before);
+    auto *button = control<QPushButton>(w, "ShowQSOBtn");
+    tnk::test::MouseClick(button, button->rect().center()); // Hide QSOs
+    QApplication::processEvents();
+    ASSERT_TRUE(panes->widget(1)->isHidden());
+    ASSERT_GT(panes->widget(0)->height(), dragged); // the grid fills the pane
+    Close(w);
+
+    w = openShown();
+    ASSERT_NE(w, nullptr);
+    panes = control<QSplitter>(w, "GridPanel");
+    ASSERT_TRUE(panes->widget(1)->isHidden());
+    button = control<QPushButton>(w, "ShowQSOBtn");
+    tnk::test::MouseClick(button, button->rect().center()); // Show QSOs
+    QApplication::processEvents();
+    EXPECT_FALSE(panes->widget(1)->isHidden());
+    EXPECT_EQ(panes->widget(0)->height(), dragged);
+    Close(w);
 }
 
 // The earlier QSOs are headed by the captions of the columns their names stand for, in the user's

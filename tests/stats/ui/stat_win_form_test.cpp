@@ -9,6 +9,7 @@
 #include "core/widgets/messages.h"
 #include "core/widgets/window_pos.h"
 #include "stats/report_list.h"
+#include "stats/ui/stat_rep_selection.h"
 #include "support/widget_probe.h"
 
 #include <QApplication>
@@ -21,10 +22,12 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +347,43 @@ TEST_F(StatWin, CommandsUnderFunktionenAndOnEveryPane)
         EXPECT_EQ(popup->actions(), functions->actions());
         popup->hide();
     }
+    Close(w);
+}
+
+// "Statistik wählen / anpassen " chosen from the window's menu and the selection left with Cancel,
+// nothing chosen: the window keeps the statistic and report it shows.
+TEST_F(StatWin, ChoosingAnotherStatisticCancelledKeepsTheWindow)
+{
+    TStatwinForm *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    RunPosted();
+    const QString caption = w->windowTitle();
+    const int rows = w->Report().RowCount();
+    ASSERT_GT(rows, 0);
+    StatsSeam().ShowStatRepSelection = [](int mode) { return ShowStatRepSelection(mode); };
+    bool shown = false;
+    onModal = [&](QDialog &d) {
+        auto *cancel = control<QPushButton>(&d, "CancelBtn");
+        QObject::connect(&d, &QDialog::rejected, [&] { shown = true; });
+        tnk::test::MouseClick(cancel, cancel->rect().center());
+        return d.result();
+    };
+    auto *functions = w->findChild<QMenuBar *>("MainMenu")->findChild<QMenu *>("FunctionsMenu");
+    QAction *change = nullptr;
+    for (QAction *a : functions->actions())
+        if (a->objectName() == "MnuChange")
+            change = a;
+    ASSERT_NE(change, nullptr);
+    functions->popup(w->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    QTest::mouseClick(functions, Qt::LeftButton, {}, functions->actionGeometry(change).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }));
+    RunPosted();
+    EXPECT_TRUE(w->Ready());
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_EQ(w->Report().RowCount(), rows);
+    EXPECT_FALSE(w->Report().InnerList().empty());
     Close(w);
 }
 
