@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -150,6 +151,10 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     macros->setToolTip(S("Double-Click to send the selected Macro"));
     for (int i = 0; i <= 32; ++i)
         macros->addItem(S("Macro %1").arg(i));
+    // A few macro names stay readable in the row; the list scrolls through the rest.
+    macros->setMinimumWidth(macros->fontMetrics().horizontalAdvance(S("Macro 32")) +
+                            macros->verticalScrollBar()->sizeHint().width() + 4 * macros->frameWidth() + 8);
+    macros->setMaximumHeight(macros->sizeHintForRow(0) * 3 + 2 * macros->frameWidth());
     panelLayout->addWidget(label);
     panelLayout->addWidget(tx);
     panelLayout->addWidget(pause);
@@ -170,7 +175,7 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
         connect(b, &QPushButton::clicked, action, &QAction::trigger);
         panelLayout->addWidget(b);
     }
-    grid->addRow(panel);
+    // The panel itself goes below the notebook with the other optional panels.
     panel->setVisible(false);
 
     connect(cw, &QPushButton::clicked, this, [this] { m_links->CWTypeButtonClick(false); });
