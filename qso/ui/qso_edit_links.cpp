@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -133,7 +134,9 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     panel->setObjectName(S("CWTypePanel"));
     SetWindowHelpKeyword(panel, QString::fromUtf8(tnk::help::CWType));
     m_cwPanel = panel;
-    auto *panelLayout = new QHBoxLayout(panel);
+    // Two rows, so that it fits below the notebook: the program's controls and the macro list on the
+    // left, the twelve macro buttons in rows of six beside them.
+    auto *panelLayout = new QGridLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     // The panel's label shows which program it drives, with that button's image.
     auto *label = new QToolButton(panel);
@@ -155,10 +158,10 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     macros->setMinimumWidth(macros->fontMetrics().horizontalAdvance(S("Macro 32")) +
                             macros->verticalScrollBar()->sizeHint().width() + 4 * macros->frameWidth() + 8);
     macros->setMaximumHeight(macros->sizeHintForRow(0) * 3 + 2 * macros->frameWidth());
-    panelLayout->addWidget(label);
-    panelLayout->addWidget(tx);
-    panelLayout->addWidget(pause);
-    panelLayout->addWidget(macros);
+    panelLayout->addWidget(label, 0, 0, 2, 1);
+    panelLayout->addWidget(tx, 0, 1);
+    panelLayout->addWidget(pause, 1, 1);
+    panelLayout->addWidget(macros, 0, 2, 2, 1);
     for (int n = 1; n <= 12; ++n) {
         auto *action = new QAction(QString::number(n), this);
         action->setObjectName(S("CWMacro%1").arg(n));
@@ -172,8 +175,10 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
         b->setObjectName(S("CWMacroBtn%1").arg(n));
         b->setText(QString::number(n));
         b->setToolTip(action->toolTip());
+        // Wide enough for its number; the entry column beside the notebook keeps its width.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(S("12")) + 16);
         connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        panelLayout->addWidget(b);
+        panelLayout->addWidget(b, (n - 1) / 6, 3 + (n - 1) % 6);
     }
     // The panel itself goes below the notebook with the other optional panels.
     panel->setVisible(false);

@@ -8,6 +8,7 @@
 #include "qso/ui/qso_edit.h"
 #include "support/widget_probe.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -121,6 +122,15 @@ TEST_F(QsoLinksWindow, TheCWPanelOpensBelowTheNotebookWithReadableMacros)
     auto *macros = control<QListWidget>(window, "CWMacroBox");
     EXPECT_GE(macros->viewport()->width(), macros->fontMetrics().horizontalAdvance("Macro 32"));
     EXPECT_GT(macros->viewport()->height(), 0);
+    // Nothing of the panel lies over another part of it, and every button shows its whole text.
+    const QList<QAbstractButton *> buttons = panel->findChildren<QAbstractButton *>();
+    EXPECT_EQ(buttons.size(), 15);
+    for (QAbstractButton *b : buttons) {
+        EXPECT_FALSE(b->geometry().intersects(macros->geometry())) << b->text().toStdString();
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + icon)
+            << b->text().toStdString();
+    }
 }
 
 TEST_F(QsoLinksWindow, PSKProgramValuesReachTheFieldsAndItsCommandSaves)
