@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -132,7 +134,9 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     panel->setObjectName(S("CWTypePanel"));
     SetWindowHelpKeyword(panel, QString::fromUtf8(tnk::help::CWType));
     m_cwPanel = panel;
-    auto *panelLayout = new QHBoxLayout(panel);
+    // Two rows, so that it fits below the notebook: the program's controls and the macro list on the
+    // left, the twelve macro buttons in rows of six beside them.
+    auto *panelLayout = new QGridLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     // The panel's label shows which program it drives, with that button's image.
     auto *label = new QToolButton(panel);
@@ -150,10 +154,14 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
     macros->setToolTip(S("Double-Click to send the selected Macro"));
     for (int i = 0; i <= 32; ++i)
         macros->addItem(S("Macro %1").arg(i));
-    panelLayout->addWidget(label);
-    panelLayout->addWidget(tx);
-    panelLayout->addWidget(pause);
-    panelLayout->addWidget(macros);
+    // A few macro names stay readable in the row; the list scrolls through the rest.
+    macros->setMinimumWidth(macros->fontMetrics().horizontalAdvance(S("Macro 32")) +
+                            macros->verticalScrollBar()->sizeHint().width() + 4 * macros->frameWidth() + 8);
+    macros->setMaximumHeight(macros->sizeHintForRow(0) * 3 + 2 * macros->frameWidth());
+    panelLayout->addWidget(label, 0, 0, 2, 1);
+    panelLayout->addWidget(tx, 0, 1);
+    panelLayout->addWidget(pause, 1, 1);
+    panelLayout->addWidget(macros, 0, 2, 2, 1);
     for (int n = 1; n <= 12; ++n) {
         auto *action = new QAction(QString::number(n), this);
         action->setObjectName(S("CWMacro%1").arg(n));
@@ -167,10 +175,12 @@ void TQSOEdit::BuildLinkControls(QFormLayout *grid)
         b->setObjectName(S("CWMacroBtn%1").arg(n));
         b->setText(QString::number(n));
         b->setToolTip(action->toolTip());
+        // Wide enough for its number; the entry column beside the notebook keeps its width.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(S("12")) + 16);
         connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        panelLayout->addWidget(b);
+        panelLayout->addWidget(b, (n - 1) / 6, 3 + (n - 1) % 6);
     }
-    grid->addRow(panel);
+    // The panel itself goes below the notebook with the other optional panels.
     panel->setVisible(false);
 
     connect(cw, &QPushButton::clicked, this, [this] { m_links->CWTypeButtonClick(false); });

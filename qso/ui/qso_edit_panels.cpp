@@ -149,6 +149,8 @@ void TQSOEdit::BuildPanels(QBoxLayout *column)
             [] { ShowHelpTopic(QString::fromUtf8(tnk::help::RoundTableQSO)); });
     round->addWidget(help);
     column->addWidget(m_roundPanel);
+    if (m_cwPanel)
+        column->addWidget(m_cwPanel);
 
     // The tool buttons of the map and the quick information.
     auto *tools = new QHBoxLayout;

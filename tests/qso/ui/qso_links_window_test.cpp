@@ -8,6 +8,7 @@
 #include "qso/ui/qso_edit.h"
 #include "support/widget_probe.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,36 @@ TEST_F(QsoLinksWindow, CWPanelTalksToTheProgramThroughTheLink)
     EXPECT_EQ(label->text(), "TrueTTY");
     EXPECT_EQ(imageOf(label->icon()), imageOf(psk->icon()));
     EXPECT_NE(imageOf(label->icon()), imageOf(cw->icon()));
+}
+
+// The CW panel opens below the notebook: the notebook keeps its width and its pages, and the macro
+// names stay readable.
+TEST_F(QsoLinksWindow, TheCWPanelOpensBelowTheNotebookWithReadableMacros)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    auto *notebook = control<QWidget>(window, "NoteBook");
+    auto *panel = control<QWidget>(window, "CWTypePanel");
+    const int notebookWidth = notebook->width();
+    QTest::mouseClick(control<QPushButton>(window, "CWTypeButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_GE(notebook->width(), notebookWidth);
+    EXPECT_GE(panel->mapTo(window, QPoint(0, 0)).y(),
+              notebook->mapTo(window, QPoint(0, notebook->height())).y());
+    auto *macros = control<QListWidget>(window, "CWMacroBox");
+    EXPECT_GE(macros->viewport()->width(), macros->fontMetrics().horizontalAdvance("Macro 32"));
+    EXPECT_GT(macros->viewport()->height(), 0);
+    // Nothing of the panel lies over another part of it, and every button shows its whole text.
+    const QList<QAbstractButton *> buttons = panel->findChildren<QAbstractButton *>();
+    EXPECT_EQ(buttons.size(), 15);
+    for (QAbstractButton *b : buttons) {
+        EXPECT_FALSE(b->geometry().intersects(macros->geometry())) << b->text().toStdString();
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + icon)
+            << b->text().toStdString();
+    }
 }
 
 TEST_F(QsoLinksWindow, PSKProgramValuesReachTheFieldsAndItsCommandSaves)
