@@ -385,6 +385,51 @@ TEST_F(QsoOperatorWindow, OneClickOrKeyOnSpeichernRightAfterTheCallSavesOnce)
     }
 }
 
+// A call typed and left with Tab, which drops the band list, or the mode list dropped by a click into its
+// box, then one click on "Speichern" beside the list: the list closes and the QSO is stored once, with
+// nothing said. The press reaches the list alone, as on desktops that hand no press beside a list on.
+TEST_F(QsoOperatorWindow, OneClickOnSpeichernBesideADroppedListSaves)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *save = control<QPushButton>(window, "SaveBtn");
+    const struct {
+        const char *call;
+        const char *box;
+        bool tab;
+    } cases[] = {{"dl1aa", "LBandEdit", true}, {"dl2bb", "LModeEdit", false}};
+    int stored = 0;
+    for (const auto &c : cases) {
+        auto *box = control<QComboBox>(window, c.box);
+        call->setFocus(Qt::TabFocusReason);
+        Type(c.call);
+        if (c.tab)
+            Press(Qt::Key_Tab);
+        else
+            QTest::mouseClick(box, Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(box->view()->isVisible()) << c.box;
+        QWidget *list = box->view()->window();
+        const QPoint at = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
+        ASSERT_FALSE(list->rect().contains(at)) << c.box;
+        boxes.clear();
+        QTest::mousePress(list, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000)) << c.box;
+        ++stored;
+        Settle();
+        EXPECT_EQ(QSOs(), stored) << c.box;
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_CALL = '%1'")
+                          .arg(QString::fromLatin1(c.call).toUpper())),
+                  1)
+            << c.box;
+        EXPECT_TRUE(boxes.empty()) << c.box << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_FALSE(box->view()->isVisible()) << c.box;
+        EXPECT_FALSE(save->isDown()) << c.box;
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.box;
+    }
+}
+
 // Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
 // under it, and the operator's first click on its button answers it.
 TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
