@@ -155,7 +155,15 @@ private:
             target = field;
             break;
         }
-        if (!target || QApplication::focusWidget() == target)
+        if (!target)
+            return;
+        // The program may have put the focus into another field of that window before the window was
+        // active again (a save answered in the box starts the next QSO at its first field): that stands.
+        if (QWidget *chosen = target->window()->focusWidget();
+            chosen && chosen != target && CanTake(chosen) && FrameOf(chosen) == FrameOf(target) &&
+            !(closed && Inside(chosen, closed)))
+            target = chosen;
+        if (QApplication::focusWidget() == target)
             return;
         // A dialog still open in front keeps the focus.
         if (QWidget *modal = QApplication::activeModalWidget(); modal && target->window() != modal)

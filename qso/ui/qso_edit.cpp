@@ -33,6 +33,7 @@
 #include "qso/ui/qso_options_dialog.h"
 #include "qso/ui/unsaved_qso_dialog.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -346,6 +348,10 @@ void TQSOEdit::BuildControls()
     // Entering either box drops its list, which then gets the keys: the window sees them first.
     for (QComboBox *box : {m_band, m_mode})
         box->view()->installEventFilter(this);
+    m_bandList = m_band->view()->window();
+    m_modeList = m_mode->view()->window();
+    for (QWidget *list : {m_bandList, m_modeList})
+        list->installEventFilter(this);
     m_rstr = line("LRSTREdit");
     m_rsts = line("LRSTSEdit");
     m_rstrNr = line("RSTRNREDIT");
@@ -1340,9 +1346,38 @@ bool TQSOEdit::ListKey(QComboBox *box, QKeyEvent *event)
     return false;
 }
 
+bool TQSOEdit::PressBesideList(QComboBox *box, QMouseEvent *event)
+{
+    QWidget *list = box->view()->window();
+    const QPoint global = event->globalPosition().toPoint();
+    if (list->rect().contains(list->mapFromGlobal(global)))
+        return false;
+    // A press on the box closes its list the box's own way; one outside the window only closes it.
+    QWidget *target = QApplication::widgetAt(global);
+    if (!target || target == box || box->isAncestorOf(target) || !isAncestorOf(target))
+        return false;
+    // Some desktops hand such a press on by themselves: it acts here alone, once. Its release goes to
+    // the closed list, so a button is clicked at once and a field only takes the focus.
+    list->setAttribute(Qt::WA_NoMouseReplay);
+    box->hidePopup();
+    list->setAttribute(Qt::WA_NoMouseReplay, false);
+    if (!target->isEnabled() || event->button() != Qt::LeftButton)
+        return true;
+    if (target->focusPolicy() & Qt::ClickFocus)
+        target->setFocus(Qt::MouseFocusReason);
+    if (auto *button = qobject_cast<QAbstractButton *>(target))
+        button->click();
+    return true;
+}
+
 bool TQSOEdit::eventFilter(QObject *watched, QEvent *event)
 {
     TQSOEntry &e = *m_entry;
+    // The list Tab dropped is in the way of the operator's next click: "Speichern" clicked once saves.
+    // Nothing else of the list's own frame is the window's.
+    if (watched == m_bandList || watched == m_modeList)
+        return event->type() == QEvent::MouseButtonPress &&
+               PressBesideList(watched == m_bandList ? m_band : m_mode, static_cast<QMouseEvent *>(event));
     if (watched == parentWidget() && event->type() == QEvent::WindowStateChange && !m_frameChanging) {
         // Between normal and maximised the frame hides and shows the window, and the focus moves on to
         // the next field as it hides: the operator's field gets it back once the frame stands, and

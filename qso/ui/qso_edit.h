@@ -209,6 +209,12 @@ private:
     // A key to the dropped list of the band, mode or home-QTH box: Tab takes the entry shown chosen and
     // moves on, F10 takes it and saves, F8, F9 and Ctrl+I do what they do in the box.
     bool ListKey(QComboBox *box, QKeyEvent *event);
+    // A press beside the dropped list of the band or mode box, on another control of the window: the
+    // list closes and the press acts where it landed (a button is clicked, a field takes the focus).
+    bool PressBesideList(QComboBox *box, QMouseEvent *event);
+    // The frames of the band and mode boxes' dropped lists.
+    QWidget *m_bandList = nullptr;
+    QWidget *m_modeList = nullptr;
     // Whether the band or mode the box shows is to become the QSO's.
     bool TakesBoxPick(QComboBox *box);
     bool m_forwardingListKey = false;

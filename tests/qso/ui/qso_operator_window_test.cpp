@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -39,6 +40,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using tnk::test::control;
@@ -385,6 +387,51 @@ TEST_F(QsoOperatorWindow, OneClickOrKeyOnSpeichernRightAfterTheCallSavesOnce)
     }
 }
 
+// A call typed and left with Tab, which drops the band list, or the mode list dropped by a click into its
+// box, then one click on "Speichern" beside the list: the list closes and the QSO is stored once, with
+// nothing said. The press reaches the list alone, as on desktops that hand no press beside a list on.
+TEST_F(QsoOperatorWindow, OneClickOnSpeichernBesideADroppedListSaves)
+{
+    TQSOEdit *window = Open();
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    auto *save = control<QPushButton>(window, "SaveBtn");
+    const struct {
+        const char *call;
+        const char *box;
+        bool tab;
+    } cases[] = {{"dl1aa", "LBandEdit", true}, {"dl2bb", "LModeEdit", false}};
+    int stored = 0;
+    for (const auto &c : cases) {
+        auto *box = control<QComboBox>(window, c.box);
+        call->setFocus(Qt::TabFocusReason);
+        Type(c.call);
+        if (c.tab)
+            Press(Qt::Key_Tab);
+        else
+            QTest::mouseClick(box, Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(box->view()->isVisible()) << c.box;
+        QWidget *list = box->view()->window();
+        const QPoint at = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
+        ASSERT_FALSE(list->rect().contains(at)) << c.box;
+        boxes.clear();
+        QTest::mousePress(list, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QSOs() == stored + 1; }, 5000)) << c.box;
+        ++stored;
+        Settle();
+        EXPECT_EQ(QSOs(), stored) << c.box;
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*) FROM LOGBOOK WHERE L_CALL = '%1'")
+                          .arg(QString::fromLatin1(c.call).toUpper())),
+                  1)
+            << c.box;
+        EXPECT_TRUE(boxes.empty()) << c.box << ": " << boxTexts().join(" | ").toStdString();
+        EXPECT_FALSE(box->view()->isVisible()) << c.box;
+        EXPECT_FALSE(save->isDown()) << c.box;
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.box;
+    }
+}
+
 // Tab out of a changed call into the band box: the call's question comes alone, with no list dropped
 // under it, and the operator's first click on its button answers it.
 TEST_F(QsoOperatorWindow, NoListDropsUnderTheCallsQuestion)
@@ -558,6 +605,67 @@ TEST_F(QsoOperatorWindow, ARegionTypedOverAListedOneIsStored)
             EXPECT_EQ(region->currentText(), "BY") << c.how;
         }
     }
+}
+
+// A stored QSO changed and saved through a question the desktop shows and takes away (Escape over a new
+// report, Yes; F10 over a new region, Yes to a new QTH): the next call typed lands in the call field of
+// the empty new QSO, not in the field the operator left for the box.
+TEST_F(QsoOperatorWindow, AfterASaveAnsweredInABoxTheNextCallGoesToTheCallField)
+{
+    RegisterQsoServices();
+    TMainForm main;
+    main.show();
+    OpenCountryTable();
+    StoreDL1ABC();
+    TQSOEdit *window = Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 5000));
+    auto *call = control<QLineEdit>(window, "LCallEdit");
+    const struct {
+        const char *field;
+        const char *typed;
+        int key;
+        const char *next;
+    } cases[] = {{"LRSTREdit", "57", Qt::Key_Escape, "dl2xyz"}, {"PregBox", "by", Qt::Key_F10, "dl3xyz"}};
+    int stored = 1;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(EditQSO(1)) << c.field;
+        control<QTabWidget>(window, "NoteBook")->setCurrentIndex(0);
+        Settle();
+        QWidget *field = control<QWidget>(window, c.field);
+        auto *box = qobject_cast<QComboBox *>(field);
+        QTest::mouseClick(box ? box->lineEdit() : field, Qt::LeftButton);
+        ChooseAllByKeys();
+        Type(c.typed);
+        QStringList asked;
+        {
+            // Each box shown in front as the program shows it, and answered by a click on Yes once it is up.
+            TDialogHookScope hooks([&asked](const TMessageBoxRequest &request) {
+                QMessageBox question(QMessageBox::Question, QString(), request.text,
+                                     QMessageBox::Yes | QMessageBox::No);
+                QTimer::singleShot(0, &question, [&question] {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isActiveWindow(); }, 5000));
+                    QTest::mouseClick(question.button(QMessageBox::Yes), Qt::LeftButton);
+                });
+                question.exec();
+                asked << request.text;
+                return TMsgBox::Yes;
+            });
+            Press(c.key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->Entry().IsNewMode(); }, 5000)) << c.field;
+            // The desktop gives the main window back its activation once the box is gone.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return main.isActiveWindow(); }, 5000)) << c.field;
+            Settle();
+        }
+        EXPECT_EQ(asked.size(), 1) << c.field << ": " << asked.join(" | ").toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), call) << c.field;
+        Type(c.next);
+        EXPECT_EQ(call->text(), QString::fromLatin1(c.next).toUpper()) << c.field;
+        Press(Qt::Key_F10);
+        Settle();
+        EXPECT_EQ(QSOs(), ++stored) << c.field;
+    }
+    EXPECT_EQ(Text("SELECT L_RSTR FROM LOGBOOK WHERE L_QSONR = 1"), "57");
+    EXPECT_EQ(StoredRegion(1), "BY");
 }
 
 // A stored QSO loaded, its band and mode picked from their lists by the keys and nothing else typed:
