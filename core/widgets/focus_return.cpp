@@ -101,6 +101,10 @@ protected:
             // The operator's click or key into the window that comes back.
             if (m_activating && (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason))
                 m_activationChosen = true;
+            // Qt's own pick for a window that comes back with no field to give the focus to: the first
+            // control along its chain, which may stand in another of the main window's windows.
+            if (m_activating && reason == Qt::ActiveWindowFocusReason)
+                m_activationDefault = true;
             break;
         }
         default:
@@ -190,6 +194,10 @@ private:
         m_activated = window;
         m_activating = true;
         m_activationChosen = false;
+        m_activationDefault = false;
+        // The window of the main window in front as it comes back, before Qt's pick can change it.
+        const QMdiSubWindow *frame = FrameOf(m_activationField);
+        m_activationFront = frame && frame->mdiArea() ? frame->mdiArea()->currentSubWindow() : nullptr;
         QTimer::singleShot(0, this, [this] { SettleActivation(); });
     }
 
@@ -202,9 +210,14 @@ private:
         m_activating = false;
         if (m_activationChosen || !window || !CanTake(field) || QApplication::activeWindow() != window)
             return;
-        // Only where the focus stands in no window of the main window, or in the field's own window.
+        // Only where the focus stands in no window of the main window, or in the field's own window, or
+        // where Qt put it by itself on a button or the frame of another of its windows (the first along
+        // the chain) while the field's window was the one in front.
         QWidget *now = QApplication::focusWidget();
-        if (now == field || !NoField(now) || (now && now != window && FrameOf(now) != FrameOf(field)))
+        const QMdiSubWindow *fieldFrame = FrameOf(field);
+        const bool pickedAway = m_activationDefault && fieldFrame && fieldFrame == m_activationFront;
+        if (now == field || !NoField(now) ||
+            (now && now != window && FrameOf(now) != fieldFrame && !pickedAway))
             return;
         field->setFocus(Qt::OtherFocusReason);
     }
@@ -221,6 +234,8 @@ private:
     QPointer<QWidget> m_activationField;
     bool m_activating = false;
     bool m_activationChosen = false;
+    bool m_activationDefault = false; // the focus it has came from Qt's own pick
+    QPointer<const QMdiSubWindow> m_activationFront;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -140,6 +141,57 @@ TEST_F(FocusAfterDialogs, AfterTheLogIsExportedTheQsoListHasTheFocus)
     EXPECT_TRUE(QFile::exists(file));
     BackToTheMainWindow();
     ExpectTheFocusBackOn(grid, QStringLiteral("TGridLogWindow"));
+    QFile::remove(file);
+}
+
+// The QSL print wizard's page beside its group view: the QSO list of the view exported with the view's
+// own button; the list has the focus again and its view stays in front, not the wizard's page, whose
+// "Zurück" would take a Space typed next.
+TEST_F(FocusAfterDialogs, AfterAnExportBesideTheQslPrintWizardTheGroupViewKeepsTheFocus)
+{
+    PrepareLog();
+    StartProgram(-1);
+    const QString file = ProgramDir() + QStringLiteral("focus_group_export.htm");
+    AnswerDialogs([&](QDialog &dialog) {
+        if (tnk::test::ClassNameOf(&dialog) == QLatin1String("TWIZQSLPrt1Form")) {
+            auto *from = dialog.findChild<QDateTimeEdit *>(QStringLiteral("FromDate"));
+            ASSERT_NE(from, nullptr);
+            Click(from);
+            QTest::keyClicks(from, QStringLiteral("01.01.90"));
+            Click(dialog.findChild<QAbstractButton *>(QStringLiteral("FwdBtn")));
+            return;
+        }
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        if (tnk::test::ClassNameOf(&dialog) == QLatin1String("TExportChoiceForm")) {
+            auto *toFile = dialog.findChild<QRadioButton *>(QStringLiteral("FileRadioButton"));
+            Click(toFile, QPoint(8, toFile->height() / 2));
+            for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+                if (b->text().remove(u'&') == QLatin1String("Ok"))
+                    Click(b);
+        }
+    });
+    Choose("QSLKartenDrucken1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OpenWindowOf(QStringLiteral("TGroupView")) != nullptr; }));
+    ASSERT_NE(OpenWindowOf(QStringLiteral("TWIZQSLPrt2Form")), nullptr);
+    BackToTheMainWindow();
+    QWidget *view = OpenWindowOf(QStringLiteral("TGroupView"));
+    auto *grid = view->findChild<QAbstractItemView *>(QStringLiteral("GridView"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() > 0; }));
+    Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+
+    Click(view->findChild<QAbstractButton *>(QStringLiteral("ExportBtn")));
+    EXPECT_TRUE(QFile::exists(file));
+    BackToTheMainWindow();
+    ExpectTheFocusBackOn(grid, QStringLiteral("TGroupView"));
+    EXPECT_EQ(Main().MdiArea()->activeSubWindow()->widget(), view);
     QFile::remove(file);
 }
 
