@@ -630,6 +630,8 @@ signals:
     void VarStatsChanged(bool shown);
 
 private:
+    // Drops a deleted QSO from the QSO groups and the QSL-print selection.
+    void ForgetQSOInGroups(qint32 qsoNr);
     void BuildDataSets();
     void NewLogBookRow(tnk::dataset::TDataSet &ds);
     void CallFieldChanged();

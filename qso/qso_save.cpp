@@ -547,6 +547,21 @@ void TQSOEntry::RemoveOrphanRows(qint32 callId, qint32 qthId, bool ownTransactio
     }
 }
 
+// The number of a deleted QSO is handed out again once the counters are read anew (the next start):
+// the groups and the QSL-print selection must not take the new QSO for the old one.
+void TQSOEntry::ForgetQSOInGroups(qint32 qsoNr)
+{
+    for (const char *sql :
+         {"Delete From QSOGrp where GQSONR = :QSONr", "Delete From QSLTemp where GQSONR = :QSONr"}) {
+        try {
+            m_log.Execute(S(sql), {{S("QSONr"), qsoNr}});
+        } catch (const std::exception &e) {
+            // A log without the table has no member to forget; the QSO is deleted all the same.
+            qCWarning(lcQso) << "group rows of QSO" << qsoNr << "stay:" << e.what();
+        }
+    }
+}
+
 bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
 {
     const qint32 qsoCount = DBForm().QSORowCount;
@@ -563,6 +578,7 @@ bool TQSOEntry::DeleteOneQSO(qint32 qsoNr)
             emit DatabaseNotifier().QSOsAboutToChange({qsoNr});
             m_log.Execute(S("Delete From LogBook where L_QSONr = :QSONr"), {{S("QSONr"), qsoNr}});
             --DBForm().QSORowCount;
+            ForgetQSOInGroups(qsoNr);
             RemoveOrphanRows(OldCallID, OldQTHID, false);
             QsoEntryServices().VarStatDeleteQSO(qsoNr);
             DBCommitTrans(m_log, m_logState);

@@ -242,6 +242,36 @@ TEST_F(QsoSaveWindow, AListOfQSOsIsDeletedInOrderUntilCancelled)
     EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_QSONR = 9"), 1);
 }
 
+// A deleted QSO's number comes back once the counters are read anew (the next start): the QSO that
+// gets it joins none of the old QSO's groups and is not in the QSL-print selection.
+TEST_F(QsoSaveWindow, ADeletedQSOLeavesItsGroupsForTheQSOThatGetsItsNumberNext)
+{
+    for (int nr = 1; nr <= 3; ++nr)
+        StoreQSO(nr, QStringLiteral("DL%1AA").arg(nr), nr);
+    MainConnection().Execute("INSERT INTO GRPNAME (GRPID, NAME) VALUES (7, 'Contest')");
+    for (int nr : {1, 2, 3})
+        MainConnection().Execute("INSERT INTO QSOGRP (GQSONR, QGRPID) VALUES (:nr, 7)", {{"nr", nr}});
+    MainConnection().Execute("INSERT INTO QSLTemp (GQSONR) VALUES (3)");
+    TQSOEdit *window = Open();
+    defaultAnswer = TMsgBox::Yes;
+    onModal = [](QDialog &d) {
+        dynamic_cast<TDeleteProgressForm &>(d).RunDeletion();
+        return d.result();
+    };
+    ASSERT_TRUE(DeleteQSOs(0, {"3", "1"}));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 1);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM QSOGRP WHERE GQSONR IN (1, 3)"), 0);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM QSOGRP WHERE GQSONR = 2 AND QGRPID = 7"), 1);
+
+    DBForm().ResetCounters();
+    TypeCall(window, "dk5xx");
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DK5XX'"), 3);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM QSOGRP WHERE GQSONR = 3"), 0);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM QSLTemp WHERE GQSONR = 3"), 0);
+}
+
 // The QSL page heads its grid with the modes and the bands and numbers no rows; its header names the
 // call being entered and no other once the QSO is saved. Date and times read as every grid shows them.
 TEST_F(QsoSaveWindow, TheQSLPageHeadsItsGridByModeAndBandAndFollowsTheCall)
