@@ -301,5 +301,6 @@ int ShowCallBookOptions()
         }
     }
     RunningDialog() = nullptr;
-    return result;
+    // The callers read 1 as confirmed and 2 as cancelled, as the dialog's own buttons answer.
+    return result == QDialog::Accepted ? 1 : 2;
 }

@@ -173,7 +173,7 @@ TEST_F(CallbookOptionsTest, FieldsAndCancel)
                   Click(&d, "CancelBtn");
                   return d.result();
               }),
-              QDialog::Rejected);
+              2);
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(CallbookFillMask(), 265);
 }

@@ -7,7 +7,9 @@
 #include "platform/grid/widgets/db_grid.h"
 #include "qso/callbook.h"
 #include "qso/qso_entry_fixture.h"
+#include "qso/ui/callbook_options_dialog.h"
 #include "qso/ui/qso_edit.h"
+#include "qso/ui/qso_services.h"
 #include "support/widget_probe.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -222,6 +225,37 @@ TEST_F(QsoListsWindow, CallbookPageShowsTheStationAndTakesItOver)
 }
 
 // The new-QSO list in front follows the QSOs the operator saves, and F8 stretches its range to today.
+// Without a callbook, "Start" asks for one; cancelled, the operator is told once and asked once more,
+// and a second cancel ends it there.
+TEST_F(QsoListsWindow, StartWithoutACallbookAsksTwiceAndStopsAtTheSecondCancel)
+{
+    RegisterQsoServices(); // the page asks through the registered options dialog
+    SettingsIni().WriteString("Callbook-CD", "CDType", "");
+    QStringList steps;
+    onModal = [&steps](QDialog &d) {
+        if (auto *options = dynamic_cast<TRACBOptiondialog *>(&d)) {
+            steps << "options";
+            options->findChild<QPushButton *>("CancelBtn")->click();
+            return options->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(OpenQSOEntryWindow(QString()));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    TQSOEdit *window = QSOEditWindow();
+    Control<QTabWidget>(window, "NoteBook")->setCurrentIndex(6);
+    auto *start = Control<QPushButton>(Control<QWidget>(window, "Page6"), "StartCDBtn");
+    ASSERT_FALSE(start->isHidden());
+    steps.clear();
+    const int told = int(boxTexts().size());
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps, (QStringList{"options", "options"}));
+    EXPECT_EQ(int(boxTexts().size()) - told, 1) << boxTexts().join(" | ").toStdString();
+    EXPECT_FALSE(start->isHidden());
+}
+
 TEST_F(QsoListsWindow, NewQSOListFollowsASaveAndTheClock)
 {
     ASSERT_TRUE(OpenQSOEntryWindow(QString()));
