@@ -80,12 +80,13 @@ void TAbstractWizardCtrl::Run(int startIndex)
         if (Page != nullptr) {
             Page->Controller = this;
             Page->FormActivate();
-            Page->FocusFirstField();
             if (!IsModalPage(PageIndex)) {
                 m_waiting = true;
                 Page->show();
                 return;
             }
+            // A page that stands among the main window's windows takes the focus its activation gives.
+            Page->FocusFirstField();
             PageResult = ExecModalDialog(*Page);
             // A page closed without a wizard result (rejected) would otherwise show itself forever.
             if (PageResult == wrNone)

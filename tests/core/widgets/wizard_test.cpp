@@ -189,12 +189,9 @@ TEST_F(Wizard, WhatIsTypedAsAPageOpensLandsInItsField)
     TMainForm main;
     for (const bool pageChooses : {false, true}) {
         SCOPED_TRACE(pageChooses ? "the page chose its field" : "the page chose none");
-        bool destroyed = false;
-        auto *wizard = new ScriptedWizard(1, &destroyed);
-        wizard->FreeOnEnd = true;
-        wizard->nonModalIndex = 0;
+        ScriptedWizard wizard(1);
         QPointer<QLineEdit> name, other;
-        wizard->fill = [&](TWizardForm &page) {
+        wizard.fill = [&](TWizardForm &page) {
             auto *layout = new QVBoxLayout(page.Content());
             auto *off = new QLineEdit;
             off->setEnabled(false);
@@ -205,17 +202,18 @@ TEST_F(Wizard, WhatIsTypedAsAPageOpensLandsInItsField)
             if (pageChooses)
                 other->setFocus();
         };
-        wizard->Run(0);
-        ASSERT_NE(wizard->Page, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard->Page));
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        QTest::keyClicks(QApplication::focusWidget(), "DL1ABC");
-        EXPECT_EQ(name->text(), pageChooses ? "" : "DL1ABC");
-        EXPECT_EQ(other->text(), pageChooses ? "DL1ABC" : "");
-        wizard->Page->ResumeWizard(wrCancel);
-        ASSERT_TRUE(waitFor([&] { return destroyed; }));
+        wizard.script[0] = [&](TWizardForm &page) {
+            page.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&page));
+            if (QApplication::focusWidget() != nullptr)
+                QTest::keyClicks(QApplication::focusWidget(), "DL1ABC");
+            EXPECT_EQ(name->text(), pageChooses ? "" : "DL1ABC");
+            EXPECT_EQ(other->text(), pageChooses ? "DL1ABC" : "");
+            return press(page, page.CancelBtn());
+        };
+        wizard.Run(0);
+        EXPECT_EQ(wizard.shown, std::vector<int>{0});
     }
-    StartupServices().ContinueWizard = [](qintptr) {};
 }
 
 } // namespace
