@@ -523,6 +523,15 @@ void TQSOEntry::RemoveOrphanRows(qint32 callId, qint32 qthId, bool ownTransactio
             if (manager != S("1")) {
                 m_log.Execute(S("Delete From CallBook where C_CallID= :CID"), {{S("CID"), callId}});
                 --DBForm().CallBookRowCount;
+                // The station's other places go with it: a station later given the same id would find
+                // them among its own QTHs.
+                try {
+                    m_log.Execute(S("Delete From PQTH where P_CALLID = :CID and not exists (select L_QSONR "
+                                    "From LogBook where L_QTHID = PQTH.P_QTHID)"),
+                                  {{S("CID"), callId}});
+                } catch (const std::exception &e) {
+                    qCWarning(lcQso) << "QTHs of call id" << callId << "stay:" << e.what();
+                }
             }
         }
         if (CountUsesOfQTH(callId, qthId) == 0) {

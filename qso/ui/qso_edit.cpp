@@ -1150,7 +1150,8 @@ void TQSOEdit::HandleProgramCommand(tnk::messages::WParam code, tnk::messages::L
         e.RunPendingCallReaction();
         if (e.SaveQSO)
             e.SaveQSO();
-        if (!e.InputRejected)
+        // A save stopped before the write leaves the focus where its message put it (the empty QTH name).
+        if (!e.InputRejected && !e.SaveLeftUnfinished)
             FocusFirstEntry();
         break;
     }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -270,6 +271,94 @@ TEST_F(QsoSaveWindow, ADeletedQSOLeavesItsGroupsForTheQSOThatGetsItsNumberNext)
     ASSERT_EQ(Int("SELECT L_QSONR FROM LOGBOOK WHERE L_CALL = 'DK5XX'"), 3);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM QSOGRP WHERE GQSONR = 3"), 0);
     EXPECT_EQ(Int("SELECT COUNT(*) FROM QSLTemp WHERE GQSONR = 3"), 0);
+}
+
+// A station's last QSO goes (deleted, or its call corrected to another station): its call-book row
+// goes with every QTH of it no QSO uses, its home among them. A station given the freed id later (the
+// counters start from the largest id after a restart) lists none of them as its own.
+TEST_F(QsoSaveWindow, AStationsPlacesGoWithItsLastQSO)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "call corrected");
+        Exec("DELETE FROM LOGBOOK");
+        Exec("DELETE FROM CALLBOOK");
+        Exec("DELETE FROM PQTH");
+        StoreQSO(7, "DL1ABC/P", 3, 11);
+        StoreQSO(8, "DL2XYZ", 2, 12);
+        Exec("UPDATE CALLBOOK SET C_CALL = 'DL1ABC', C_QTHID = 10 WHERE C_CALLID = 3");
+        Exec("UPDATE CALLBOOK SET C_QTHID = 12 WHERE C_CALLID = 2");
+        Exec("UPDATE LOGBOOK SET L_DATE = #2024-05-01#, L_TIME = #1899-12-30 10:00:00#");
+        Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME, P_IOTA) VALUES (10, 3, 'HomeQTH', 'EU-005')");
+        Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME) VALUES (11, 3, '/P')");
+        Exec("INSERT INTO PQTH (P_QTHID, P_CALLID, P_QTHNAME) VALUES (12, 2, 'HomeQTH')");
+        DBForm().ResetCounters();
+        TQSOEdit *window = Open();
+        defaultAnswer = TMsgBox::Yes;
+        if (deleted) {
+            // The earlier QSOs of the station, "Löschen", the deletion agreed to, the typed entry not kept.
+            TypeCall(window, "dl1abc");
+            QTabBar *tabs = Control<QTabWidget>(window, "NoteBook")->tabBar();
+            tnk::test::MouseClick(tabs, tabs->tabRect(2).center());
+            answers = {TMsgBox::Yes, TMsgBox::No};
+            Control<QPushButton>(window, "PrevQSODeleteBtn")->click();
+            QCoreApplication::processEvents();
+        } else {
+            ASSERT_TRUE(EditQSO(7));
+            TypeCall(window, "dl2xyz");
+            KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Int("SELECT L_CALLID FROM LOGBOOK WHERE L_QSONR = 7"), 2);
+        }
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK WHERE L_CALLID = 3"), 0);
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM CALLBOOK WHERE C_CALLID = 3"), 0);
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM PQTH WHERE P_CALLID = 3"), 0);
+        EXPECT_EQ(Int("SELECT COUNT(*) FROM PQTH WHERE P_QTHID = 12"), 1);
+
+        // After a restart a new station takes id 3; worked again portable, it has its home QTH only.
+        KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_Escape);
+        delete QSOEditWindow();
+        DBForm().ResetCounters();
+        window = Open();
+        TypeCall(window, "dl9new");
+        KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Int("SELECT C_CALLID FROM CALLBOOK WHERE C_CALL = 'DL9NEW'"), 3);
+        TypeCall(window, "dl9new/p");
+        auto *names = Control<QComboBox>(window, "PQTHNameBox");
+        QStringList listed;
+        for (int i = 0; i < names->count(); ++i)
+            listed << names->itemText(i);
+        EXPECT_EQ(listed.count("HomeQTH"), 1) << listed.join(", ").toStdString();
+        EXPECT_TRUE(Control<QLineEdit>(window, "PIOTAEdit")->text().isEmpty());
+        KeyClick(Control<QLineEdit>(window, "LCallEdit"), Qt::Key_Escape);
+        delete QSOEditWindow();
+    }
+}
+
+// The QTH name emptied and F10: the save says the name is wanted and leaves the operator in that field,
+// where he types one; the next F10 stores the QSO under it.
+TEST_F(QsoSaveWindow, AnEmptiedQTHNameIsAskedForWhereItIsTyped)
+{
+    TQSOEdit *window = Open();
+    TypeCall(window, "dl1abc");
+    auto *name = Control<QLineEdit>(window, "PQTHNameEdit");
+    name->setFocus();
+    name->selectAll();
+    KeyClick(name, Qt::Key_Delete);
+    KeyClick(name, Qt::Key_Tab);
+    boxes.clear();
+    KeyClick(Control<QLineEdit>(window, "LRSTREdit"), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(), QStringList{"QTH-Name Für dieses Feld wird ein Wert verlangt"});
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM LOGBOOK"), 0);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, Control<QComboBox>(window, "PQTHNameBox"));
+    KeyClicks(focused, "Garten");
+    KeyClick(focused, Qt::Key_F10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        Text("SELECT P_QTHNAME FROM PQTH INNER JOIN LOGBOOK ON L_QTHID = P_QTHID WHERE L_CALL = 'DL1ABC'"),
+        "Garten");
 }
 
 // The QSL page heads its grid with the modes and the bands and numbers no rows; its header names the
