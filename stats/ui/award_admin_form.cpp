@@ -507,8 +507,14 @@ void TAwardAdminForm::Fill(QTreeView *grid, TAwardListModel *&model, const QStri
     AttachModel(grid, model);
     for (size_t i = 0; i < columns.size(); ++i) {
         grid->setColumnHidden(int(i), columns[i].hidden);
-        if (!columns[i].hidden)
-            grid->setColumnWidth(int(i), columns[i].check ? std::max(columns[i].width, 17) : columns[i].width);
+        if (columns[i].hidden)
+            continue;
+        int width = columns[i].check ? std::max(columns[i].width, 17) : columns[i].width;
+        // The first column also carries the tree's indentation, a step deeper for a key's other QSOs:
+        // their "Select" box must still show beside it.
+        if (i == 0)
+            width += grid->indentation();
+        grid->setColumnWidth(int(i), width);
     }
     grid->setToolTip(TranslateText(caption));
     grid->setProperty("bandCaption", TranslateText(caption));

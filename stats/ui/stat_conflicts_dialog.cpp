@@ -114,6 +114,9 @@ TStatConflicts::TStatConflicts(QWidget *parent) : QDialog(parent)
         if (column == ColProposed && item == m_tree->currentItem())
             ShowSelected();
     });
+    // Return in the list presses no button: only a click on "Change Field" moves a statistic's keys.
+    for (QPushButton *button : {m_change, close, help})
+        button->setAutoDefault(false);
     resize(760, 520);
     Fill();
 }

@@ -34,6 +34,14 @@ QPushButton *Button(const QString &text, const char *name)
     return b;
 }
 
+// Return in a field takes what was typed there and presses no button: the first button would
+// otherwise be the dialog's default and open a file dialog.
+void NoDefaultButton(QDialog *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+}
+
 QLineEdit *Edit(const char *name)
 {
     auto *e = new QLineEdit;
@@ -117,6 +125,7 @@ TStatExportdlg::TStatExportdlg(QWidget *parent) : QDialog(parent)
     });
     connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    NoDefaultButton(this);
     resize(560, 520);
     FillGrid();
 }
@@ -247,6 +256,7 @@ TStatImportDialog::TStatImportDialog(QWidget *parent) : QDialog(parent)
     });
     connect(m_import, &QPushButton::clicked, this, [this] { Import(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    NoDefaultButton(this);
     resize(520, 480);
     const QString info = QDir(ProgramDirectory()).filePath(QStringLiteral("INFO"));
     SetFolder(QFileInfo(info).isDir() ? info : ProgramDirectory());

@@ -255,6 +255,61 @@ TEST_F(AwardAdmin, DetailRowsTakenInJoinTheWorkingSetAsSelected)
     EXPECT_EQ(ControlRows(), (Rows{{{7, 2}, 10}}));
 }
 
+// A key's other QSOs are taken in as the operator does it: the key opened by its arrow, the
+// "Select" box of the other QSO clicked, the key closed by its arrow. The box shows beside the
+// deeper indentation of the other QSOs, on both list pages.
+TEST_F(AwardAdmin, TheSelectBoxOfAnotherQSOIsClickedAndTakesItIn)
+{
+    AddQso(1, "DL", k20m, kCW, 1, 0, 1, 1); // LoTW: proposed before QSO 2
+    AddQso(2, "DL", k20m, kCW, 1, 0, 1);
+    AddQso(3, "F", k20m, kCW, 1, 0, 1);
+    Control(3, 10);
+    AddQso(4, "F", k40m, kCW, 1, 0, 1);
+    Open();
+    form->show();
+    const auto arrow = [](QTreeView *grid, const QModelIndex &row) {
+        const QRect at = grid->visualRect(row);
+        tnk::test::MouseClick(grid->viewport(), QPoint(grid->indentation() / 2, at.center().y()));
+    };
+    const auto clickBox = [](QTreeView *grid, const QModelIndex &cell) {
+        const QRect at = grid->visualRect(cell);
+        ASSERT_GE(at.width(), 14) << "no room for the box beside the indentation";
+        tnk::test::MouseClick(grid->viewport(), QPoint(at.left() + 9, at.center().y()));
+    };
+    struct Case {
+        const char *grid;
+        qint32 master;
+        qint32 other;
+    };
+    for (const Case &c : {Case{"SelectGrid", 1, 2}, Case{"OrganizeGrid", 3, 4}}) {
+        SCOPED_TRACE(c.grid);
+        if (std::string(c.grid) == "OrganizeGrid") {
+            control<QTabWidget>(form.get(), "PageControl")->setCurrentIndex(TAwardAdminForm::OrganizePage);
+            RunPosted();
+        }
+        auto *grid = control<QTreeView>(form.get(), c.grid);
+        QAbstractItemModel *model = grid->model();
+        const QModelIndex master = model->index(form->RowOfQSO(model, c.master), 0);
+        ASSERT_TRUE(master.isValid());
+        arrow(grid, master);
+        ASSERT_TRUE(grid->isExpanded(master));
+        int other = -1;
+        for (int r = 0; r < model->rowCount(master); ++r)
+            if (model->index(r, 0, master).data(Qt::UserRole + 10).toInt() == c.other)
+                other = r;
+        ASSERT_GE(other, 0);
+        const QModelIndex box = model->index(other, form->ColumnOf(model, "Select"), master);
+        clickBox(grid, box);
+        EXPECT_EQ(State(box), Qt::Checked);
+        arrow(grid, master);
+        RunPosted();
+        if (std::string(c.grid) == "SelectGrid") {
+            EXPECT_EQ(State(Cell("SelectGrid", 2, "Selected")), Qt::Checked) << "taken into the working set";
+        }
+    }
+    EXPECT_EQ(ControlRows(), (Rows{{{7, 3}, 10}, {{7, 4}, 10}}));
+}
+
 TEST_F(AwardAdmin, OrganizePageSetsStatusesDatesAndDeletesOnlyThisAward)
 {
     AddQso(1, "DL", k20m, kCW, 1, 0, 1);

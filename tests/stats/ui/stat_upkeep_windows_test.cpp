@@ -23,9 +23,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using tnk::test::control;
@@ -402,6 +404,78 @@ TEST_F(StatUpkeepWindows, ExportAndImportDialogsCarryADefinitionAcross)
     control<QLineEdit>(&importer, "StatName")->setText("My DXCC");
     control<QPushButton>(&importer, "ImportBtn")->click();
     EXPECT_EQ(Def(1, "NAME"), "MY DXCC");
+}
+
+// Return in a field of the exchange dialogs takes what was typed and presses no button (a search
+// button would open a file dialog); Return on a row of the conflicts window moves nothing. The
+// buttons still act when clicked.
+TEST_F(StatUpkeepWindows, ReturnInTheFieldsPressesNoButtonOfTheExchangeAndConflictsWindows)
+{
+    using tnk::test::KeyClick;
+    // Clicks as the mouse gives them, the focus moving with them.
+    const auto MouseClick = [](QWidget *target, const QPoint &at) {
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    using tnk::test::TypeInto;
+    AddStat({1000001, "DXCC", "P_DXCC", "PQTH", ""});
+    AddStat({5, "Mine", "P_DIPL_2", "PQTH", ""});
+    ReloadSTCheckStatList(MainConnection());
+
+    TStatExportdlg exporter;
+    exporter.show();
+    auto *grid = control<QTableWidget>(&exporter, "StatGrid");
+    ASSERT_EQ(grid->rowCount(), 1);
+    MouseClick(grid->viewport(), grid->visualItemRect(grid->item(0, 1)).center());
+    auto *file = control<QLineEdit>(&exporter, "FileEdit");
+    QSignalSpy fileSearch(control<QPushButton>(&exporter, "FileSearch"), &QPushButton::clicked);
+    QSignalSpy exported(control<QPushButton>(&exporter, "ExportBtn"), &QPushButton::clicked);
+    TypeInto(file, QStringLiteral("\x01") + home->file("OUT"));
+    KeyClick(file, Qt::Key_Return);
+    EXPECT_EQ(fileSearch.count(), 0);
+    EXPECT_EQ(exported.count(), 0);
+    EXPECT_EQ(file->text(), home->file("OUT.INS"));
+    EXPECT_TRUE(exporter.isVisible());
+    auto *exportButton = control<QPushButton>(&exporter, "ExportBtn");
+    MouseClick(exportButton, exportButton->rect().center());
+    ASSERT_TRUE(QFileInfo::exists(home->file("OUT.INS")));
+
+    TStatImportDialog importer;
+    importer.show();
+    QSignalSpy infoSearch(control<QPushButton>(&importer, "InfoSearch"), &QPushButton::clicked);
+    QSignalSpy imported(control<QPushButton>(&importer, "ImportBtn"), &QPushButton::clicked);
+    auto *folder = control<QLineEdit>(&importer, "FolderEdit");
+    TypeInto(folder, QStringLiteral("\x01") + QFileInfo(home->file("OUT.INS")).path());
+    KeyClick(folder, Qt::Key_Return);
+    auto *files = control<QListWidget>(&importer, "FileList");
+    ASSERT_EQ(files->count(), 1) << "the folder typed is listed";
+    MouseClick(files->viewport(), files->visualItemRect(files->item(0)).center());
+    auto *name = control<QLineEdit>(&importer, "StatName");
+    TypeInto(name, QStringLiteral("\x01My DXCC"));
+    KeyClick(name, Qt::Key_Return);
+    EXPECT_EQ(infoSearch.count(), 0);
+    EXPECT_EQ(imported.count(), 0);
+    EXPECT_TRUE(importer.isVisible());
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM PRIV_STAT WHERE NAME = 'MY DXCC'").toInt(), 0);
+    auto *importButton = control<QPushButton>(&importer, "ImportBtn");
+    MouseClick(importButton, importButton->rect().center());
+    EXPECT_EQ(Scalar("SELECT Count(*) FROM PRIV_STAT WHERE NAME = 'MY DXCC'").toInt(), 1);
+
+    TStatConflicts window;
+    window.show();
+    auto *tree = control<QTreeWidget>(&window, "StatTree");
+    QTreeWidgetItem *mine = nullptr;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        if (tree->topLevelItem(0)->child(i)->text(0) == "Mine")
+            mine = tree->topLevelItem(0)->child(i);
+    ASSERT_NE(mine, nullptr);
+    MouseClick(tree->viewport(), tree->visualItemRect(mine).center());
+    ASSERT_EQ(tree->currentItem(), mine);
+    KeyClick(tree->viewport(), Qt::Key_Return);
+    EXPECT_EQ(Def(5, "FIELD"), "P_DIPL_2") << "Return moved the keys";
+    EXPECT_TRUE(window.isVisible());
+    auto *change = control<QPushButton>(&window, "ChangeFieldBtn");
+    MouseClick(change, change->rect().center());
+    EXPECT_EQ(Def(5, "FIELD"), "P_DIPL_12");
 }
 
 } // namespace
