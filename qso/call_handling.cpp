@@ -8,6 +8,7 @@
 #include "core/base/text_patterns.h"
 #include "core/base/translate.h"
 #include "core/db/data_module.h"
+#include "core/seams/station_seam.h"
 #include "country/callsign_analyser.h"
 #include "country/country_info.h"
 #include "platform/jet/jet_types.h"
@@ -99,6 +100,7 @@ void TQSOEntry::ReactToCallChange()
         return;
     Updating = true;
     const auto finish = [this] {
+        RigLink().CallFromPSK = false;
         emit EntryReloaded();
         Updating = false;
         // The country's coordinates came in while the reaction ran: distance and heading follow now.
@@ -158,11 +160,25 @@ void TQSOEntry::ReactToCallChange()
                 ShowErrorMessage(QString::fromUtf8(e.what()));
             }
         }
+        TellPSKProgram();
     } catch (...) {
         finish();
         throw;
     }
     finish();
+}
+
+// A PSK program linked before follows the station being logged: its name, and its call unless the
+// program gave it.
+void TQSOEntry::TellPSKProgram()
+{
+    TStationSeam &station = StationSeam();
+    if (!station.PSKClientExists || !station.PSKClientExists())
+        return;
+    const TDataSet &book = CallBook();
+    station.PSKSendName(book.Active() ? book.FieldByName(S("C_OP_NAME")).AsString() : QString());
+    if (!RigLink().CallFromPSK)
+        station.PSKSendCall(CurrentCall);
 }
 
 void TQSOEntry::ChangeCallOfStoredQSO()

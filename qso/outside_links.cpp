@@ -129,6 +129,8 @@ void TQSOLinks::AddlogField(const QString &value, int code)
         if (!log.Active())
             return;
         m_entry.EditLogBook();
+        // The PSK program knows the call it gave: the call's reaction tells it the name alone.
+        m_entry.RigLink().CallFromPSK = true;
         SetLogField("L_CALL", value);
         return;
     }

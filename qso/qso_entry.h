@@ -656,6 +656,7 @@ private:
     void LogBookAfterPost(tnk::dataset::TDataSet &ds);
     void CallBookBeforePost(tnk::dataset::TDataSet &ds);
     void ChangeCallOfStoredQSO();
+    void TellPSKProgram();
     // False when the operator cancelled the save at the QTH question.
     bool ResolveChangedQTH();
     void QSLActionFieldChanged();

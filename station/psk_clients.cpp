@@ -330,6 +330,11 @@ QString TMixWClient::GetModeText()
 
 // ---------------------------------------------------------------------------
 
+TPSKClient *ExistingPSKClient()
+{
+    return clientCell().get();
+}
+
 TPSKClient *GetPSKClient(TTNKINI &ini, const TProgramValues &values)
 {
     std::unique_ptr<TPSKClient> &cell = clientCell();

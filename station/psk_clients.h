@@ -111,6 +111,8 @@ std::function<void(const QString &text, int code)> &PSKFieldSink();
 // for no program.
 TPSKClient *GetPSKClient(TTNKINI &ini, const TProgramValues &values);
 void FreePSKClient();
+// The client made by GetPSKClient, or nullptr; makes none.
+TPSKClient *ExistingPSKClient();
 // Looks for a running HamScope, then MixW; sets PSKProgramName to the one that answers.
 bool DetectPSKProgram(TTNKINI &ini, const TProgramValues &values);
 

@@ -36,6 +36,7 @@ TStationSeam stationSeamDefaults()
     s.IsTRXManagerControl = answer(false);
     s.PSKGetFrequency = answer<double, QString *>(0.0);
     s.PSKCheckConnected = answer(false);
+    s.PSKClientExists = answer(false);
     s.PSKSendCall = [](S) {};
     s.PSKSendName = [](S) {};
     s.TransGetRemoteCall = answer(QString());

@@ -37,6 +37,8 @@ struct TStationSeam {
     // The PSK program's link (connected when needed), and the call and name handed to it; the call
     // shown in TRX-Manager.
     std::function<bool()> PSKCheckConnected;
+    // Whether the PSK program's client has been made (the program was linked before).
+    std::function<bool()> PSKClientExists;
     std::function<void(const QString &call)> PSKSendCall;
     std::function<void(const QString &name)> PSKSendName;
     std::function<QString()> TransGetRemoteCall;

@@ -98,6 +98,7 @@ void RegisterStationServices()
         TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues());
         return client && client->CheckConnected();
     };
+    seam.PSKClientExists = [] { return ExistingPSKClient() != nullptr; };
     seam.PSKSendCall = [](const QString &call) {
         if (TPSKClient *client = GetPSKClient(SettingsIni(), ProgramValues()))
             client->SendCall(call);

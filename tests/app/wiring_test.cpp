@@ -243,9 +243,8 @@ THookStates Describe(const THooks &now, const THooks &before)
     {
         using T = TConvertSeam;
         TMembers<T>("ConvertSeam", now.convert, before.convert, s)("RunImportWizard", &T::RunImportWizard)(
-            "OpenMergeDBWindow", &T::OpenMergeDBWindow)("ExportGrid", &T::ExportGrid)("ExportcxGrid",
-                                                                                  &T::ExportcxGrid)("ExportLotwFile",
-                                                                                      &T::ExportLotwFile)(
+            "OpenMergeDBWindow", &T::OpenMergeDBWindow)("ExportGrid", &T::ExportGrid)(
+            "ExportcxGrid", &T::ExportcxGrid)("ExportLotwFile", &T::ExportLotwFile)(
             "ImportLotwReport", &T::ImportLotwReport)("UpdateLotwSendStatus", &T::UpdateLotwSendStatus)
             .AllDescribed();
     }
@@ -266,9 +265,9 @@ THookStates Describe(const THooks &now, const THooks &before)
             "OpenRelayWindow", &T::OpenRelayWindow)("TransEnsureStarted", &T::TransEnsureStarted)(
             "TransGetQRG", &T::TransGetQRG)("TransGetLogMode", &T::TransGetLogMode)(
             "IsTRXManagerControl", &T::IsTRXManagerControl)("PSKGetFrequency", &T::PSKGetFrequency)(
-            "PSKCheckConnected", &T::PSKCheckConnected)("PSKSendCall", &T::PSKSendCall)(
-            "PSKSendName", &T::PSKSendName)("TransGetRemoteCall",
-                                            &T::TransGetRemoteCall)("RotorTurnHeading", &T::RotorTurnHeading)
+            "PSKCheckConnected", &T::PSKCheckConnected)("PSKClientExists", &T::PSKClientExists)(
+            "PSKSendCall", &T::PSKSendCall)("PSKSendName", &T::PSKSendName)(
+            "TransGetRemoteCall", &T::TransGetRemoteCall)("RotorTurnHeading", &T::RotorTurnHeading)
             .AllDescribed();
     }
     {
@@ -340,8 +339,8 @@ THookStates Describe(const THooks &now, const THooks &before)
             "VarStatDeleteQSO", &T::VarStatDeleteQSO)("VarStatListClear", &T::VarStatListClear)(
             "VarStatListAdd", &T::VarStatListAdd)("VarStatNames", &T::VarStatNames)(
             "VarStatKeyOfQSO", &T::VarStatKeyOfQSO)("VarStatSetKey", &T::VarStatSetKey)(
-            "VarStatKeyByCall", &T::VarStatKeyByCall)("VarStatDescription", &T::VarStatDescription)(
-            "QSLActions", &T::QSLActions)
+            "VarStatKeyByCall", &T::VarStatKeyByCall)("VarStatDescription",
+                                                      &T::VarStatDescription)("QSLActions", &T::QSLActions)
             .AllDescribed();
     }
     {

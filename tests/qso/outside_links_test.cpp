@@ -229,6 +229,28 @@ TEST_F(OutsideLinks, PSKButtonImageAndThePSKProgramsGetCallAndName)
     EXPECT_TRUE(loopback.link.Sent.isEmpty());
 }
 
+// A PSK program linked before follows each call of the QSO window: the station's name, and the call
+// unless the program gave it. Before a link was made nothing is told.
+TEST_F(OutsideLinks, ALinkedPSKProgramFollowsTheCallsButNotTheOneItGave)
+{
+    Open();
+    ProgramValues().PSKExchange.WarnforCall = false;
+    QStringList sent;
+    StationSeam().PSKSendCall = [&](const QString &call) { sent << "call " + call; };
+    StationSeam().PSKSendName = [&](const QString &name) { sent << "name " + name; };
+    Add("DL1ABC", 2);
+    EXPECT_TRUE(sent.isEmpty());
+
+    StationSeam().PSKClientExists = [] { return true; };
+    Add("DL2XYZ", 2);
+    EXPECT_EQ(sent, QStringList{"name "});
+    sent.clear();
+    entry->EditLogBook();
+    entry->LogBook().FieldByName("L_CALL").SetValue("DL3AA");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, (QStringList{"name ", "call DL3AA"}));
+}
+
 // ---- the CW/RTTY program over the loopback link ------------------------------------------------------
 
 class CWProgramLinks : public OutsideLinks {
