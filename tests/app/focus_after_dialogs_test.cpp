@@ -45,6 +45,24 @@ protected:
             return dialog.result();
         };
     }
+    // The dialogs of an export: the format's choice answered "to a file", the file named by keys.
+    static void AnswerExportInto(QDialog &dialog, const QString &file)
+    {
+        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        if (tnk::test::ClassNameOf(&dialog) == QLatin1String("TExportChoiceForm")) {
+            auto *toFile = dialog.findChild<QRadioButton *>(QStringLiteral("FileRadioButton"));
+            Click(toFile, QPoint(8, toFile->height() / 2));
+            for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+                if (b->text().remove(u'&') == QLatin1String("Ok"))
+                    Click(b);
+        }
+    }
     // The main window active again, as the desktop makes it once the window over it is gone.
     void BackToTheMainWindow()
     {
@@ -112,22 +130,7 @@ TEST_F(FocusAfterDialogs, AfterTheLogIsExportedTheQsoListHasTheFocus)
     PrepareLog();
     StartProgram(-1);
     const QString file = ProgramDir() + QStringLiteral("focus_export.htm");
-    AnswerDialogs([&](QDialog &dialog) {
-        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
-            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            QTest::keyClicks(name, file);
-            QTest::keyClick(name, Qt::Key_Return);
-            return;
-        }
-        if (tnk::test::ClassNameOf(&dialog) == QLatin1String("TExportChoiceForm")) {
-            auto *toFile = dialog.findChild<QRadioButton *>(QStringLiteral("FileRadioButton"));
-            Click(toFile, QPoint(8, toFile->height() / 2));
-            for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
-                if (b->text().remove(u'&') == QLatin1String("Ok"))
-                    Click(b);
-        }
-    });
+    AnswerDialogs([&](QDialog &dialog) { AnswerExportInto(dialog, file); });
     Choose("GridWindowMnu");
     QWidget *view = OpenWindowOf(QStringLiteral("TGridLogWindow"));
     ASSERT_NE(view, nullptr);
@@ -161,20 +164,7 @@ TEST_F(FocusAfterDialogs, AfterAnExportBesideTheQslPrintWizardTheGroupViewKeepsT
             Click(dialog.findChild<QAbstractButton *>(QStringLiteral("FwdBtn")));
             return;
         }
-        if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
-            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            QTest::keyClicks(name, file);
-            QTest::keyClick(name, Qt::Key_Return);
-            return;
-        }
-        if (tnk::test::ClassNameOf(&dialog) == QLatin1String("TExportChoiceForm")) {
-            auto *toFile = dialog.findChild<QRadioButton *>(QStringLiteral("FileRadioButton"));
-            Click(toFile, QPoint(8, toFile->height() / 2));
-            for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
-                if (b->text().remove(u'&') == QLatin1String("Ok"))
-                    Click(b);
-        }
+        AnswerExportInto(dialog, file);
     });
     Choose("QSLKartenDrucken1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return OpenWindowOf(QStringLiteral("TGroupView")) != nullptr; }));
