@@ -63,6 +63,17 @@ protected:
                     Click(b);
         }
     }
+    // Ctrl+W's log view opened from the menu and its first QSO clicked: its list has the focus.
+    void OpenALogViewAndClickItsFirstRow(QWidget *&view, QAbstractItemView *&grid)
+    {
+        Choose("GridWindowMnu");
+        view = OpenWindowOf(QStringLiteral("TGridLogWindow"));
+        ASSERT_NE(view, nullptr);
+        grid = view->findChild<QAbstractItemView *>(QStringLiteral("GridView"));
+        ASSERT_NE(grid, nullptr);
+        Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+    }
     // The main window active again, as the desktop makes it once the window over it is gone.
     void BackToTheMainWindow()
     {
@@ -131,13 +142,9 @@ TEST_F(FocusAfterDialogs, AfterTheLogIsExportedTheQsoListHasTheFocus)
     StartProgram(-1);
     const QString file = ProgramDir() + QStringLiteral("focus_export.htm");
     AnswerDialogs([&](QDialog &dialog) { AnswerExportInto(dialog, file); });
-    Choose("GridWindowMnu");
-    QWidget *view = OpenWindowOf(QStringLiteral("TGridLogWindow"));
-    ASSERT_NE(view, nullptr);
-    auto *grid = view->findChild<QAbstractItemView *>(QStringLiteral("GridView"));
-    ASSERT_NE(grid, nullptr);
-    Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
-    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QWidget *view = nullptr;
+    QAbstractItemView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenALogViewAndClickItsFirstRow(view, grid));
 
     ChooseFromMenu(
         view, {view->findChild<QMenuBar *>()->actions().constFirst()->menu()->objectName(), "ExportMnu"});
@@ -215,13 +222,9 @@ TEST_F(FocusAfterDialogs, AfterADialogOrAWindowOverItTheFieldOfTheWindowBelowHas
 
     // A window of the main window opened over it and closed with Ctrl+F4 from its list: the call field
     // again.
-    Choose("GridWindowMnu");
-    QWidget *view = OpenWindowOf(QStringLiteral("TGridLogWindow"));
-    ASSERT_NE(view, nullptr);
-    auto *grid = view->findChild<QAbstractItemView *>(QStringLiteral("GridView"));
-    ASSERT_NE(grid, nullptr);
-    Click(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
-    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QWidget *view = nullptr;
+    QAbstractItemView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenALogViewAndClickItsFirstRow(view, grid));
     QTest::keyClick(grid, Qt::Key_F4, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(OpenWindowOf(QStringLiteral("TGridLogWindow")), nullptr);
