@@ -212,6 +212,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setFont(QFont(QStringLiteral("Arial"), 8));
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    // A window partly outside the area is reached by scrolling, and windows tiled beyond their least
+    // sizes scroll too: without scroll bars the area would grow the main window past the screen.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     BuildMainMenu(*this);
     TWindowKeys::Install();

@@ -6,14 +6,19 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 using MainWindow = ShellTest;
 
@@ -107,4 +112,53 @@ TEST_F(MainWindow, AWindowClosedByItsOwnButtonTakesItsFrameAlong)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty()) << "by frame: " << byFrame;
     }
+}
+
+// Fenster › Nebeneinander with windows whose content needs more than their share of the area: the
+// main window keeps its size, and every window is reached by scrolling the area.
+TEST_F(MainWindow, WindowsTiledBeyondTheAreaScrollInsteadOfGrowingTheMainWindow)
+{
+    TMainForm main;
+    main.resize(900, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.Initialized = true;
+    QList<QWidget *> forms;
+    for (int i = 0; i < 3; ++i) {
+        auto *form = new QWidget;
+        auto *layout = new QVBoxLayout(form);
+        auto *content = new QWidget;
+        content->setMinimumSize(600, 400);
+        layout->addWidget(content);
+        main.AddMdiChild(form);
+        forms << form;
+    }
+    main.UpdateMenuItemsintern();
+    const QSize before = main.size();
+
+    QTest::keyClick(main.MdiArea()->activeSubWindow()->widget(), Qt::Key_F, Qt::AltModifier);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_N);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(main.size(), before);
+    QMdiArea *area = main.MdiArea();
+    const QRect viewport = area->viewport()->rect();
+    QRect tiled;
+    for (QWidget *form : forms)
+        tiled |= form->parentWidget()->geometry();
+    // Side by side, not stacked over each other.
+    EXPECT_GT(tiled.width(), 2 * 600);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    // Scrolled to the far corner, the farthest window stands within the area.
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QRect now;
+    for (QWidget *form : forms)
+        now |= form->parentWidget()->geometry();
+    EXPECT_LE(now.right(), viewport.right());
+    EXPECT_LE(now.bottom(), viewport.bottom());
 }
