@@ -54,6 +54,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -201,7 +202,10 @@ void SetFreeWindow(QWidget *form, bool free)
     const QSize room = frame->parentWidget()->size();
     const QPoint inside(std::max(0, std::min(at.x(), room.width() - at.width())),
                         std::max(0, std::min(at.y(), room.height() - at.height())));
-    ApplyWindowPos(form, WindowPosText(QRect(inside, at.size()), state));
+    // Kept as a place is, as if the area were not scrolled.
+    const QPoint scrolled(frame->mdiArea()->horizontalScrollBar()->value(),
+                          frame->mdiArea()->verticalScrollBar()->value());
+    ApplyWindowPos(form, WindowPosText(QRect(inside + scrolled, at.size()), state));
 }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)

@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -237,4 +240,55 @@ TEST_F(Desktop, LoadingANamedDesktopClosesTheOpenWindowsFirstUnlessCancelled)
     ASSERT_TRUE(waitFor([&] { return main.MdiChildCount() == 1; }));
     EXPECT_EQ(opened, QStringList{QStringLiteral("TGridLogWindow:GridLog5")});
     EXPECT_EQ(main.DesktopIni()->Section(), QStringLiteral("Default"));
+}
+
+// A desktop with a window beyond the area's corner: it comes back where it stood, and saving it again
+// after the operator scrolled to that window keeps every place as it was, not shifted by the scroll.
+TEST_F(Desktop, PlacesSavedWhileTheAreaIsScrolledComeBackUnshifted)
+{
+    home->writeFile(
+        QStringLiteral("TARNWIK5.INI"),
+        "[DESKTOP_Default]\nFormClass=TMainForm\nGridLog1=TGridLogWindow\nGridLog2=TGridLogWindow\n"
+        "[GridLog1]\nWindowPos=400,300,10,20,2\n[GridLog2]\nWindowPos=400,300,700,1200,2\n");
+    ResetSettingsIni();
+    auto opener = LogviewSeam().OpenGridLogWindow;
+    LogviewSeam().OpenGridLogWindow = [&](const QString &name) -> QWidget * {
+        auto *view = static_cast<StandInLogView *>(opener(name));
+        view->FormINI()->RestoreWindowPos(view);
+        return view;
+    };
+    const QRect near(20, 10, 400, 300);
+    const QRect far(1200, 700, 400, 300);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TMainForm main;
+        main.resize(900, 600);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        main.OpenDesktop();
+        QMdiArea *area = main.MdiArea();
+        ASSERT_EQ(area->subWindowList().size(), 2);
+        QMap<QString, QRect> at;
+        for (QMdiSubWindow *sub : area->subWindowList())
+            at[sub->widget()->windowTitle()] = sub->geometry();
+        EXPECT_EQ(at.value(QStringLiteral("GridLog1")), near);
+        EXPECT_EQ(at.value(QStringLiteral("GridLog2")), far);
+        // Scrolled with the mouse to the far window's corner.
+        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            ASSERT_TRUE(bar->isVisible());
+            const QPoint end = bar->orientation() == Qt::Horizontal
+                                   ? QPoint(bar->width() - 30, bar->height() / 2)
+                                   : QPoint(bar->width() / 2, bar->height() - 30);
+            for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, end);
+            ASSERT_EQ(bar->value(), bar->maximum());
+        }
+        main.SaveDesktop();
+    }
+    // Saved twice while scrolled, the sections hold the places first given.
+    const QStringList places{
+        SettingsIni().ReadString(QStringLiteral("GridLog1"), QStringLiteral("WindowPos")),
+        SettingsIni().ReadString(QStringLiteral("GridLog2"), QStringLiteral("WindowPos"))};
+    EXPECT_TRUE(places.contains(QStringLiteral("400,300,10,20,2"))) << places.join(u' ').toStdString();
+    EXPECT_TRUE(places.contains(QStringLiteral("400,300,700,1200,2"))) << places.join(u' ').toStdString();
 }
