@@ -45,6 +45,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextStream>
 #include <QUrl>
 
@@ -219,6 +220,14 @@ void openStatDB()
     DBForm().OpenStatDB(SettingsIni(), QString(), true);
     MenuTargets().UpgradeStatDB();
     StatsSeam().ReloadSTCheckStatList();
+}
+
+// Cascading and minimising start from the area's own corner: placed while it is scrolled, windows would
+// stand off by the scroll once it springs back, and icons leave a scroll bar over empty room.
+void scrollToOrigin(QMdiArea *area)
+{
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
 }
 
 void arrangeIcons(QMdiArea *area)
@@ -649,10 +658,14 @@ void BuildMainMenu(TMainForm &form)
 
     // ---- Fenster
     QMenu *window = b.top("Windowmnu", "&Fenster", "Befehle zum Anordnen von Fenstern");
-    b.item(window, "WindowCascadeItem", "Ü&berlappend", [f] { f->MdiArea()->cascadeSubWindows(); });
+    b.item(window, "WindowCascadeItem", "Ü&berlappend", [f] {
+        scrollToOrigin(f->MdiArea());
+        f->MdiArea()->cascadeSubWindows();
+    });
     b.item(window, "WindowTileItem", "&Nebeneinander", [f] { f->MdiArea()->tileSubWindows(); });
     b.item(window, "WindowArrangeItem", "&Symbole anordnen", [f] { arrangeIcons(f->MdiArea()); });
     b.item(window, "WindowMinimizeItem", "&Alle verkleinern", [f] {
+        scrollToOrigin(f->MdiArea());
         const QList<QMdiSubWindow *> children = f->MdiArea()->subWindowList();
         for (auto it = children.crbegin(); it != children.crend(); ++it)
             (*it)->showMinimized();

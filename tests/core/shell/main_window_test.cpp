@@ -4,9 +4,9 @@
 #include "core/shell/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using MainWindow = ShellTest;
 
@@ -161,4 +163,75 @@ TEST_F(MainWindow, WindowsTiledBeyondTheAreaScrollInsteadOfGrowingTheMainWindow)
         now |= form->parentWidget()->geometry();
     EXPECT_LE(now.right(), viewport.right());
     EXPECT_LE(now.bottom(), viewport.bottom());
+}
+
+// Tiled beyond the area and scrolled to its far corner, "Überlappend" stacks every window from the
+// area's corner, and "Alle verkleinern" with "Symbole anordnen" lines the icons up along the area's
+// bottom with no scroll bar left where no window stands.
+TEST_F(MainWindow, CascadingAndArrangingAfterScrollingStartFromTheAreasCorner)
+{
+    TMainForm main;
+    main.resize(900, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    main.Initialized = true;
+    for (int i = 0; i < 4; ++i) {
+        auto *form = new QWidget;
+        auto *layout = new QVBoxLayout(form);
+        auto *content = new QWidget;
+        content->setMinimumSize(420, 300);
+        layout->addWidget(content);
+        main.AddMdiChild(form);
+    }
+    main.UpdateMenuItemsintern();
+    QMdiArea *area = main.MdiArea();
+    const auto choose = [&](Qt::Key key) {
+        // "Fenster" clicked in the menu bar, then the item's key.
+        QMenuBar *bar = main.menuBar();
+        QAction *window = main.findChild<QMenu *>(QStringLiteral("Windowmnu"))->menuAction();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window).center());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, key);
+        QCoreApplication::processEvents();
+    };
+    const auto tileAndScroll = [&] {
+        choose(Qt::Key_N);
+        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            ASSERT_TRUE(bar->isVisible());
+            // Its arrow at the far end, clicked until the end is reached.
+            const QPoint end = bar->orientation() == Qt::Horizontal
+                                   ? QPoint(bar->width() - 3, bar->height() / 2)
+                                   : QPoint(bar->width() / 2, bar->height() - 3);
+            for (int i = 0; i < 500 && bar->value() < bar->maximum(); ++i)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, end);
+            ASSERT_GT(bar->value(), 0);
+        }
+    };
+    tileAndScroll();
+    choose(Qt::Key_B);
+    QList<QPoint> corners;
+    for (QMdiSubWindow *sub : area->subWindowList())
+        corners << sub->pos();
+    std::sort(corners.begin(), corners.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    EXPECT_EQ(corners.first(), QPoint(0, 0));
+    for (int i = 1; i < corners.size(); ++i) {
+        EXPECT_GT(corners[i].x(), corners[i - 1].x());
+        EXPECT_GT(corners[i].y(), corners[i - 1].y());
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    tileAndScroll();
+    choose(Qt::Key_A);
+    choose(Qt::Key_S);
+    const QRect viewport = area->viewport()->rect();
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        EXPECT_TRUE(sub->isMinimized());
+        EXPECT_TRUE(viewport.contains(sub->geometry()));
+        EXPECT_EQ(sub->geometry().bottom(), viewport.bottom());
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
