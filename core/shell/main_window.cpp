@@ -54,7 +54,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -203,9 +202,7 @@ void SetFreeWindow(QWidget *form, bool free)
     const QPoint inside(std::max(0, std::min(at.x(), room.width() - at.width())),
                         std::max(0, std::min(at.y(), room.height() - at.height())));
     // Kept as a place is, as if the area were not scrolled.
-    const QPoint scrolled(frame->mdiArea()->horizontalScrollBar()->value(),
-                          frame->mdiArea()->verticalScrollBar()->value());
-    ApplyWindowPos(form, WindowPosText(QRect(inside + scrolled, at.size()), state));
+    ApplyWindowPos(form, WindowPosText(QRect(inside + MdiScrollOffset(frame), at.size()), state));
 }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)

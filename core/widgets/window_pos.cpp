@@ -25,15 +25,6 @@ const char *const kJoining = "tnkJoiningMdiArea";
 const char *const kPanelsHeight = "tnkOptionalPanelsHeight";
 const char *const kMaximisedWithArea = "tnkMaximisedWithTheArea";
 
-// A scrolled main window area shifts its windows by the scroll; a place is kept as the window stands
-// with the area unscrolled, so that it comes back there at the next opening.
-QPoint scrollOffset(const QWidget *window)
-{
-    auto *sub = qobject_cast<const QMdiSubWindow *>(window);
-    const QMdiArea *area = sub ? sub->mdiArea() : nullptr;
-    return area ? QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()) : QPoint();
-}
-
 // Keeps the restored rectangle of an MDI child, which Qt does not tell once it is maximised.
 class RestoredGeometryTracker : public QObject {
 public:
@@ -49,7 +40,7 @@ public:
     static void record(QWidget *window)
     {
         if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-            window->setProperty(kRestoredGeometry, window->geometry().translated(scrollOffset(window)));
+            window->setProperty(kRestoredGeometry, window->geometry().translated(MdiScrollOffset(window)));
     }
 
 protected:
@@ -86,7 +77,7 @@ void applyPlace(QWidget *window, const QString &text)
     // Back to normal first, so that the rectangle set is the restored one.
     if (window->windowState() != normal)
         window->setWindowState(normal);
-    window->setGeometry(QRect(field[4], field[3], field[1], field[2]).translated(-scrollOffset(window)));
+    window->setGeometry(QRect(field[4], field[3], field[1], field[2]).translated(-MdiScrollOffset(window)));
     if (field[5] == 1)
         window->setWindowState(normal | Qt::WindowMinimized);
     else if (field[5] == 3 || withArea)
@@ -147,6 +138,13 @@ void SetMaximisedWithTheArea(QWidget *frame)
         frame->setProperty(kMaximisedWithArea, true);
 }
 
+QPoint MdiScrollOffset(const QWidget *frame)
+{
+    auto *sub = qobject_cast<const QMdiSubWindow *>(frame);
+    const QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    return area ? QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()) : QPoint();
+}
+
 bool HasRestoredPlace(const QWidget *form)
 {
     return form && (form->property(kPlaced).toBool() || !form->property(kPendingPlace).toString().isEmpty());
@@ -168,7 +166,7 @@ QString WindowPosString(const QWidget *form)
     else if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         r = form->property(kRestoredGeometry).toRect();
     if (!r.isValid())
-        r = form->geometry().translated(scrollOffset(form));
+        r = form->geometry().translated(MdiScrollOffset(form));
     r.setHeight(std::max(1, r.height() - panels));
     return WindowPosText(r, form->windowState());
 }

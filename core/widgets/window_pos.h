@@ -4,6 +4,7 @@
 
 #include "core/base/settings_file.h"
 
+class QPoint;
 class QRect;
 class QWidget;
 
@@ -23,6 +24,9 @@ void SetJoiningMdiArea(QWidget *frame, bool joining);
 // The MDI frame came up maximised because the active window was: a place its window restores later is
 // the one it is restored to, and it stays maximised meanwhile.
 void SetMaximisedWithTheArea(QWidget *frame);
+// How far the main window area holding the MDI frame is scrolled (none for any other window): a place
+// is kept as the window stands with the area unscrolled, so that it comes back there at the next opening.
+QPoint MdiScrollOffset(const QWidget *frame);
 // Whether the window was given a stored place (so that it is not centred over it).
 bool HasRestoredPlace(const QWidget *form);
 void LoadWindowPos(QWidget *form, const QString &section);
