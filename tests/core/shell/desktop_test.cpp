@@ -1,3 +1,4 @@
+#include "core/fixtures/area_scrolling.h"
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/settings_file.h"
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -274,15 +274,9 @@ TEST_F(Desktop, PlacesSavedWhileTheAreaIsScrolledComeBackUnshifted)
         EXPECT_EQ(at.value(QStringLiteral("GridLog1")), near);
         EXPECT_EQ(at.value(QStringLiteral("GridLog2")), far);
         // Scrolled with the mouse to the far window's corner.
-        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
-            ASSERT_TRUE(bar->isVisible());
-            const QPoint end = bar->orientation() == Qt::Horizontal
-                                   ? QPoint(bar->width() - 30, bar->height() / 2)
-                                   : QPoint(bar->width() / 2, bar->height() - 30);
-            for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, end);
-            ASSERT_EQ(bar->value(), bar->maximum());
-        }
+        ScrollToFarCorner(*area);
+        if (HasFatalFailure())
+            return;
         main.SaveDesktop();
     }
     // Saved twice while scrolled, the sections hold the places first given.

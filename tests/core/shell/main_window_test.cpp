@@ -1,3 +1,4 @@
+#include "core/fixtures/area_scrolling.h"
 #include "core/fixtures/shell_fixture.h"
 
 #include "core/base/program_values.h"
@@ -116,6 +117,22 @@ TEST_F(MainWindow, AWindowClosedByItsOwnButtonTakesItsFrameAlong)
     }
 }
 
+// Windows whose content needs at least `least`, added to the main window.
+QList<QWidget *> AddWindowsNeeding(TMainForm &main, int count, QSize least)
+{
+    QList<QWidget *> forms;
+    for (int i = 0; i < count; ++i) {
+        auto *form = new QWidget;
+        auto *layout = new QVBoxLayout(form);
+        auto *content = new QWidget;
+        content->setMinimumSize(least);
+        layout->addWidget(content);
+        main.AddMdiChild(form);
+        forms << form;
+    }
+    return forms;
+}
+
 // Fenster › Nebeneinander with windows whose content needs more than their share of the area: the
 // main window keeps its size, and every window is reached by scrolling the area.
 TEST_F(MainWindow, WindowsTiledBeyondTheAreaScrollInsteadOfGrowingTheMainWindow)
@@ -126,16 +143,7 @@ TEST_F(MainWindow, WindowsTiledBeyondTheAreaScrollInsteadOfGrowingTheMainWindow)
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     main.Initialized = true;
-    QList<QWidget *> forms;
-    for (int i = 0; i < 3; ++i) {
-        auto *form = new QWidget;
-        auto *layout = new QVBoxLayout(form);
-        auto *content = new QWidget;
-        content->setMinimumSize(600, 400);
-        layout->addWidget(content);
-        main.AddMdiChild(form);
-        forms << form;
-    }
+    const QList<QWidget *> forms = AddWindowsNeeding(main, 3, QSize(600, 400));
     main.UpdateMenuItemsintern();
     const QSize before = main.size();
 
@@ -176,14 +184,7 @@ TEST_F(MainWindow, CascadingAndArrangingAfterScrollingStartFromTheAreasCorner)
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     main.Initialized = true;
-    for (int i = 0; i < 4; ++i) {
-        auto *form = new QWidget;
-        auto *layout = new QVBoxLayout(form);
-        auto *content = new QWidget;
-        content->setMinimumSize(420, 300);
-        layout->addWidget(content);
-        main.AddMdiChild(form);
-    }
+    AddWindowsNeeding(main, 4, QSize(420, 300));
     main.UpdateMenuItemsintern();
     QMdiArea *area = main.MdiArea();
     const auto choose = [&](Qt::Key key) {
@@ -198,16 +199,7 @@ TEST_F(MainWindow, CascadingAndArrangingAfterScrollingStartFromTheAreasCorner)
     };
     const auto tileAndScroll = [&] {
         choose(Qt::Key_N);
-        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
-            ASSERT_TRUE(bar->isVisible());
-            // Its arrow at the far end, clicked until the end is reached.
-            const QPoint end = bar->orientation() == Qt::Horizontal
-                                   ? QPoint(bar->width() - 3, bar->height() / 2)
-                                   : QPoint(bar->width() / 2, bar->height() - 3);
-            for (int i = 0; i < 500 && bar->value() < bar->maximum(); ++i)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, end);
-            ASSERT_GT(bar->value(), 0);
-        }
+        ScrollToFarCorner(*area);
     };
     tileAndScroll();
     choose(Qt::Key_B);
